@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// One Windows machine: a Wine prefix folder holding system.reg, user.reg, drive_c/ and
+// dosdevices/. The tool's logic speaks DOS paths; this class alone turns them into host paths.
+class Prefix {
+public:
+    explicit Prefix(QString dir);
+
+    // Which prefix to use: the --prefix option, else WINEPREFIX, else ~/.wine when it exists,
+    // else the tool's own default machine in the XDG data folder, created from the template
+    // shipped in the application's folder. Empty with *error set when none can be had.
+    static QString locate(const QString& optionDir, QString* error);
+    // Copies the default Windows 98 SE machine template into dir.
+    static bool createDefaultMachine(const QString& dir, QString* error);
+
+    const QString& dir() const { return m_dir; }
+    QString systemHive() const;  // HKEY_LOCAL_MACHINE
+    QString userHive() const;    // HKEY_CURRENT_USER
+
+    // DOS path -> host path through dosdevices/, each component matched without regard to
+    // letter case; a component that does not exist keeps the name as written. Empty when the
+    // drive is unknown.
+    QString toHost(const QString& dosPath) const;
+    // Host path -> DOS path through the longest matching drive target; empty when none.
+    QString toDos(const QString& hostPath) const;
+
+private:
+    QString m_dir;
+};

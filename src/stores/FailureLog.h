@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Write failures other than a missing key or value (permission, full disk, a running Wine
+// server, an unparsable hive). Missing keys stay silent; these are recorded so that a caller
+// can replace its "saved" message by an error that names the file.
+class FailureLog {
+public:
+    void record(const QString& message) {
+        if (!m_entries.contains(message)) m_entries.append(message);
+    }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const QStringList& entries() const { return m_entries; }
+    void clear() { m_entries.clear(); }
+    QStringList take() {
+        QStringList out;
+        out.swap(m_entries);
+        return out;
+    }
+
+private:
+    QStringList m_entries;
+};

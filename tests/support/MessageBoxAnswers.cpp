@@ -1,0 +1,25 @@
+#include "support/MessageBoxAnswers.h"
+
+#include "app/modDialogs.h"
+
+#include <QStringList>
+
+MessageBoxAnswers::MessageBoxAnswers() {
+    modDialogs::SetResponder([this](QMessageBox&, const QString& text, int flags,
+                                    const QString& title) {
+        m_shown.append({text, flags, title});
+        if (!m_answers.isEmpty()) return m_answers.takeFirst();
+        const int buttons = flags & 0x0F;
+        return (buttons == modDialogs::vbYesNo || buttons == modDialogs::vbYesNoCancel)
+                   ? int(modDialogs::vbYes)
+                   : int(modDialogs::vbOK);
+    });
+}
+
+MessageBoxAnswers::~MessageBoxAnswers() { modDialogs::SetResponder({}); }
+
+QStringList MessageBoxAnswers::texts() const {
+    QStringList out;
+    for (const auto& s : m_shown) out.append(s.text);
+    return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Answers the tool's message boxes in a test and records each one shown.
+class MessageBoxAnswers {
+public:
+    struct Shown {
+        QString text;
+        int flags = 0;
+        QString title;
+    };
+
+    MessageBoxAnswers();   // installs itself as the responder
+    ~MessageBoxAnswers();  // and removes itself
+
+    // Answers given in order; once used up every box is answered with its first button
+    // (vbOK, vbYes).
+    void queue(int answer) { m_answers.append(answer); }
+    const QList<Shown>& shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+private:
+    QList<int> m_answers;
+    QList<Shown> m_shown;
+};

@@ -1,4 +1,4 @@
-#include "support/TempPrefix.h"
+#include "support/core/TempPrefix.h"
 
 #include <QDir>
 #include <QFile>

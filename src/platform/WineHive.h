@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One value as Windows stores it: the type number and the raw bytes (text types as UTF-16LE,
+// normally with their terminating zero; a REG_SZ without it is kept as it is).
+struct HiveValue {
+    QString name;  // empty for the default value (@)
+    quint32 type = 0;
+    QByteArray data;
+};
+
+// One hive file in Wine's "WINE REGISTRY Version 2" text format, held losslessly: keys and
+// values never touched keep their text byte for byte. Key paths are backslash-separated,
+// without the root, and compare without regard to letter case.
+class WineHive {
+public:
+    WineHive();
+    ~WineHive();
+    WineHive(WineHive&&) noexcept;
+    WineHive& operator=(WineHive&&) noexcept;
+
+    // nullopt with *error = "<fileName>, line N: what is wrong" when the text does not parse.
+    static std::optional<WineHive> parse(const QByteArray& text, const QString& fileName,
+                                         QString* error);
+    QByteArray serialize() const;
+
+    bool hasKey(const QString& path) const;
+    void createKey(const QString& path);  // with its missing parents
+    bool deleteKey(const QString& path);  // with everything below it
+    QStringList subkeys(const QString& path) const;  // direct children's names, in file order
+    QList<HiveValue> values(const QString& path) const;  // in file order
+    std::optional<HiveValue> value(const QString& path, const QString& name) const;
+    // The key must exist; returns false (and changes nothing) when it does not.
+    bool setValue(const QString& path, const HiveValue& value);
+    bool deleteValue(const QString& path, const QString& name);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -125,8 +125,9 @@ QString driveRoot(const QString& prefixDir, QChar letter) {
     const QString link = devices.filePath(QString(letter) + QLatin1Char(':'));
     const QFileInfo info(link);
     if (info.isSymLink()) {
+        // A link whose folder is gone is a drive that is not there now (an unmounted disk).
         const QString target = info.symLinkTarget();
-        return target.isEmpty() ? QString() : QDir::cleanPath(target);
+        return QFileInfo(target).isDir() ? QDir::cleanPath(target) : QString();
     }
     if (info.isDir()) return QDir::cleanPath(link);
     return {};

@@ -34,3 +34,10 @@ void TempPrefix::write(const QString& relative, const QByteArray& content) const
     QFile f(p);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(content);
 }
+
+void TempPrefix::link(const QString& relative, const QString& target) const {
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile::remove(p);
+    QFile::link(target, p);
+}

@@ -15,6 +15,8 @@ public:
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
     QByteArray read(const QString& relative) const;
     void write(const QString& relative, const QByteArray& content) const;
+    // A symbolic link at relative (folders made as needed), e.g. link("dosdevices/z:", "/").
+    void link(const QString& relative, const QString& target) const;
 
     static QByteArray systemHeader();
     static QByteArray userHeader();

@@ -1,4 +1,80 @@
 #include "tweaks/IePanel.h"
 
+#include "tweaks/IeTweaks.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace catalogue;
+
 IePanel::IePanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Internet Explorer"), parent), m_ctx(ctx) {}
+    : QGroupBox(QStringLiteral("Internet Explorer"), parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("Frame18"));
+
+    Command10 = MakeButton(
+        QStringLiteral("Command10"), QStringLiteral("Erase IE Internet Files"),
+        QStringLiteral("Erase IE cookies, cache, history and index.dat files.  Requires a reboot."),
+        this);
+    EraseLabel = new QLabel(
+        QStringLiteral("This option erases Internet Explorer's cache, all cookies and history.  "
+                       "It also requires a reboot to erase the terrible index.dat files."),
+        this);
+    EraseLabel->setWordWrap(true);
+    Command8 = MakeButton(
+        QStringLiteral("Command8"), QStringLiteral("More..."),
+        QStringLiteral("Change default directories for cookies, cache, favorites, and history."),
+        this);
+
+    auto* controlPanel = MakeFrame(QStringLiteral("Control Panel Options"), this);
+    auto* cpGrid = new QGridLayout(controlPanel);
+    cpGrid->setVerticalSpacing(1);
+    m_boxes.Fill(cpGrid, controlPanel, Panel::InternetExplorer, 6);
+
+    auto* restrictions = MakeFrame(QStringLiteral("Restrictions"), this);
+    auto* rGrid = new QGridLayout(restrictions);
+    rGrid->setVerticalSpacing(1);
+    m_boxes.Fill(rGrid, restrictions, Panel::InternetExplorer, 6);
+
+    for (int i = 6; i <= 22; ++i) Check1[i] = m_boxes.Box(catalogue::Check1(i));
+    for (int i = 0; i < 16; ++i) Check10[i] = m_boxes.Box(catalogue::Check10(i));
+
+    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("Save Settings"),
+                          QStringLiteral("Save Settings for Internet Explorer tab"), this);
+    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("Exit"), QString(), this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Command10, 0, Qt::AlignTop);
+    top->addWidget(EraseLabel, 1);
+    top->addWidget(Command8, 0, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command6);
+    buttons->addWidget(Command7);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addWidget(controlPanel);
+    outer->addWidget(restrictions);
+    outer->addStretch();
+    outer->addLayout(buttons);
+
+    connect(Command6, &QPushButton::clicked, this, &IePanel::onSaveClicked);
+    connect(Command7, &QPushButton::clicked, this, &IePanel::exitRequested);
+}
+
+TweakState IePanel::State() const {
+    TweakState state;
+    m_boxes.Capture(state);
+    return state;
+}
+
+void IePanel::CheckLoaded(const TweakState& state) {
+    m_boxes.CheckLoaded(state);
+}
+
+void IePanel::onSaveClicked() {
+    IeTweaks(m_ctx, window()).SaveSettings(State());
+}

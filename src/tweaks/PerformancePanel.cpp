@@ -1,11 +1,153 @@
 #include "tweaks/PerformancePanel.h"
 
+#include "tweaks/PerformanceTweaks.h"
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace catalogue;
+
+namespace {
+
+const char* const kMemoryCaptions[] = {
+    "Free Resources:",      "Total Ram:",           "Total Ram Free:",
+    "Total PageFile Size:", "Total PageFile Free:", "Total Virtual Memory:",
+    "Free Virtual Memory:",
+};
+
+QString Megabytes(qint64 mb) {
+    return QString::number(mb) + QStringLiteral(" MB");
+}
+
+}  // namespace
 
 PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     : QGroupBox(QStringLiteral("Performance"), parent), m_ctx(ctx) {
-    Combo2 = new QComboBox(this);
+    setObjectName(QStringLiteral("Frame16"));
+
+    auto* memoryInfo = MakeFrame(QStringLiteral("Memory Info"), this);
+    auto* memoryGrid = new QGridLayout(memoryInfo);
+    memoryGrid->setVerticalSpacing(2);
+    for (int i = 0; i < 7; ++i) {
+        Label4[i] = new QLabel(QString::fromLatin1(kMemoryCaptions[i]), memoryInfo);
+        Label4[i + 7] = new QLabel(memoryInfo);
+        Label4[i + 7]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        memoryGrid->addWidget(Label4[i], i, 0);
+        memoryGrid->addWidget(Label4[i + 7], i, 1);
+    }
+    for (int i = 0; i < 14; ++i) Label4[i]->setObjectName(QStringLiteral("Label4(%1)").arg(i));
+
+    auto* fileSystem = MakeFrame(QStringLiteral("FileSystem"), this);
+    auto* fileGrid = new QGridLayout(fileSystem);
+    fileGrid->setVerticalSpacing(2);
+    m_boxes.Fill(fileGrid, fileSystem, Panel::Performance, 5);
+    Combo2 = new QComboBox(fileSystem);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setEditable(true);
+    Combo2->setMinimumContentsLength(5);
+    fileGrid->addWidget(Combo2, 3, 1);
+
+    auto* cdRom = MakeFrame(QStringLiteral("CD ROM\\RW"), this);
+    auto* cdGrid = new QGridLayout(cdRom);
+    m_boxes.Fill(cdGrid, cdRom, Panel::Performance, 1);
+
+    auto* memory = MakeFrame(QStringLiteral("Memory"), this);
+    auto* memGrid = new QGridLayout(memory);
+    memGrid->setVerticalSpacing(2);
+    m_boxes.Fill(memGrid, memory, Panel::Performance, 3);
+
+    auto* timeOuts = MakeFrame(QStringLiteral("TimeOuts"), this);
+    auto* timeGrid = new QGridLayout(timeOuts);
+    timeGrid->setVerticalSpacing(2);
+    m_boxes.Fill(timeGrid, timeOuts, Panel::Performance, 3);
+
+    for (int i = 0; i < 5; ++i) Check1[i] = m_boxes.Box(catalogue::Check1(i));
+    for (int i : {0, 1, 3}) Check2[i] = m_boxes.Box(catalogue::Check2(i));
+    for (int i = 0; i < 3; ++i) Check3[i] = m_boxes.Box(catalogue::Check3(i));
+    Check5 = m_boxes.Box(catalogue::Check5());
+
+    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("Save Settings"),
+                          QStringLiteral("Save settings for performance tab"), this);
+    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("Recommended Settings"),
+                          QStringLiteral("Sets settings based on your system  for optimum "
+                                         "performance"),
+                          this);
+    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("Exit"), QString(), this);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(memoryInfo);
+    left->addWidget(cdRom);
+    left->addWidget(timeOuts);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(fileSystem);
+    right->addWidget(memory);
+    right->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command3);
+    buttons->addWidget(Command2);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(columns, 1);
+    outer->addLayout(buttons);
+
+    connect(Command1, &QPushButton::clicked, this, &PerformancePanel::onSaveClicked);
+    connect(Command3, &QPushButton::clicked, this, &PerformancePanel::onRecommendedClicked);
+    connect(Command2, &QPushButton::clicked, this, &PerformancePanel::exitRequested);
 }
 
-void PerformancePanel::ShowMemoryInfo() {}
+void PerformancePanel::SetMemorySource(MemoryInfo::Source source) {
+    m_memory = MemoryInfo(std::move(source));
+}
+
+void PerformancePanel::ShowMemoryInfo() {
+    // Figures beyond the 32-bit fields are shown as the machine reports them; only the
+    // free-resources percentage comes from the record itself.
+    const MemoryReading reading = m_memory.Read();
+    const MemoryStatus status = ToMemoryStatus(reading);
+    Label4[7]->setText(QString::number(100 - status.MemoryLoad) + QStringLiteral(" %"));
+    Label4[8]->setText(Megabytes(RamMegabytes(reading)));
+    Label4[9]->setText(Megabytes(WholeMegabytes(reading.AvailPhys)));
+    Label4[10]->setText(Megabytes(WholeMegabytes(reading.TotalPageFile)));
+    Label4[11]->setText(Megabytes(WholeMegabytes(reading.AvailPageFile)));
+    Label4[12]->setText(Megabytes(WholeMegabytes(reading.TotalVirtual)));
+    Label4[13]->setText(Megabytes(WholeMegabytes(reading.AvailVirtual)));
+}
+
+TweakState PerformancePanel::State() const {
+    TweakState state;
+    m_boxes.Capture(state);
+    state.Combo2 = Combo2->currentText();
+    return state;
+}
+
+void PerformancePanel::CheckLoaded(const TweakState& state) {
+    m_boxes.CheckLoaded(state);
+    Combo2->setCurrentText(state.Combo2);
+}
+
+void PerformancePanel::Show(const TweakState& state) {
+    m_boxes.Show(state);
+    Combo2->setCurrentText(state.Combo2);
+}
+
+void PerformancePanel::onSaveClicked() {
+    TweakState state = State();
+    PerformanceTweaks(m_ctx, m_memory, window()).SaveSettings(state);
+    Show(state);
+}
+
+void PerformancePanel::onRecommendedClicked() {
+    TweakState state = State();
+    PerformanceTweaks(m_ctx, m_memory, window()).RecommendedSettings(state);
+    Show(state);
+}

@@ -1,23 +1,51 @@
 #pragma once
 
+#include "tweaks/Memory.h"
+#include "tweaks/TweakBoxes.h"
+
 #include <QGroupBox>
 
+#include <array>
+
+class QCheckBox;
 class QComboBox;
+class QLabel;
+class QPushButton;
 struct AppContext;
 
-// Frame16, "Performance".
+// Frame16, "Performance": memory figures and the file-system, memory, CD-ROM and time-out
+// tweaks.
 class PerformancePanel : public QGroupBox {
     Q_OBJECT
 public:
     explicit PerformancePanel(AppContext& ctx, QWidget* parent = nullptr);
 
     void ShowMemoryInfo();
+    // Tests feed the memory figures through this.
+    void SetMemorySource(MemoryInfo::Source source);
+
+    catalogue::TweakState State() const;
+    void CheckLoaded(const catalogue::TweakState& state);
 
     QComboBox* Combo2 = nullptr;  // filled by the main window's loading
+    std::array<QCheckBox*, 5> Check1{};
+    std::array<QCheckBox*, 4> Check2{};  // there is no member 2
+    std::array<QCheckBox*, 3> Check3{};
+    QCheckBox* Check5 = nullptr;
+    std::array<QLabel*, 14> Label4{};  // 0..6 captions, 7..13 the figures beside them
+    QPushButton* Command1 = nullptr;   // "Save Settings"
+    QPushButton* Command2 = nullptr;   // "Exit"
+    QPushButton* Command3 = nullptr;   // "Recommended Settings"
 
 signals:
     void exitRequested();  // Command2 "Exit"
 
 private:
+    void onSaveClicked();
+    void onRecommendedClicked();
+    void Show(const catalogue::TweakState& state);
+
     AppContext& m_ctx;
+    MemoryInfo m_memory;
+    TweakBoxes m_boxes;
 };

@@ -1,0 +1,26 @@
+#include "tweaks/IeTweaks.h"
+
+#include "app/AppContext.h"
+#include "stores/FailureLog.h"
+#include "tweaks/TweakEngine.h"
+
+using namespace catalogue;
+
+IeTweaks::IeTweaks(AppContext& ctx, QWidget* dialogParent)
+    : m_ctx(ctx), m_dialogParent(dialogParent) {}
+
+void IeTweaks::SaveSettings(const TweakState& state) {
+    m_ctx.RestartPending = true;
+    m_ctx.failures.clear();
+    SaveIeControlPanelPolicies(state);
+    SaveIeRestrictions(state);
+    ReportSave(m_ctx, Saved, QStringLiteral("Internet Explorer"), m_dialogParent);
+}
+
+void IeTweaks::SaveIeControlPanelPolicies(const TweakState& state) {
+    WriteTweaks(m_ctx, SaveIeControlPanelOrder(), state);
+}
+
+void IeTweaks::SaveIeRestrictions(const TweakState& state) {
+    WriteTweaks(m_ctx, SaveIeRestrictionsOrder(), state);
+}

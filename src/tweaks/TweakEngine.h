@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tweaks/TweakCatalogue.h"
+
+#include <optional>
+
+struct AppContext;
+
+// Runs the catalogue: reads boxes' shown states and writes their values, group by group in the
+// order given, through the machine's RegistryStore and IniStore.
+namespace catalogue {
+
+// Marks the boxes of `order` that their values show checked (never clears one) and puts the
+// number of a Combo2 tweak into state.Combo2.
+void ReadTweaks(AppContext& ctx, const Order& order, TweakState& state);
+
+// Writes what the catalogue says for each box of `order` as `state` has it.
+void WriteTweaks(AppContext& ctx, const Order& order, const TweakState& state);
+
+bool ShownChecked(const LoadRule& rule, qint32 number);
+bool ShownChecked(const LoadRule& rule, const QString& text);
+
+// Combo2's text as ContigFileAllocSize takes it: a whole number within 32 bits, else none.
+std::optional<qint32> Combo2Number(const QString& text);
+
+}  // namespace catalogue
+
+class QWidget;
+
+namespace catalogue {
+
+// The closing message of a save: `saved` when every write that could be made was made,
+// otherwise one error naming what could not be written (the failures recorded since `ctx`'s
+// FailureLog was cleared at the start of the save).
+void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName, QWidget* parent);
+
+}  // namespace catalogue

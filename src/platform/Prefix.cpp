@@ -228,6 +228,8 @@ bool Prefix::createDefaultMachine(const QString& dir, QString* error) {
 QString Prefix::toHost(const QString& dosPath) const {
     QString path = dosPath;
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // A network name (\\server\share) is on no drive of the machine.
+    if (path.startsWith(QLatin1String("\\\\"))) return {};
     QChar letter = QLatin1Char('c');
     if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() &&
         path.at(0).unicode() < 0x80) {

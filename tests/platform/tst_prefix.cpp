@@ -209,6 +209,8 @@ void tst_Prefix::toHost_data() {
                                    << "";
     QTest::newRow("drive link without target") << "E:\\x.txt"
                                                << "";
+    QTest::newRow("network name") << "\\\\server\\share\\x.txt"
+                                  << "";
 }
 
 void tst_Prefix::toHost() {

@@ -26,20 +26,31 @@ public:
     WineHive(WineHive&&) noexcept;
     WineHive& operator=(WineHive&&) noexcept;
 
+    // A hive without keys whose header names the registry branch it holds ("REGISTRY\\Machine")
+    // and, when not empty, the prefix architecture ("win64").
+    static WineHive empty(const QString& relativeTo, const QString& arch = {});
+
     // nullopt with *error = "<fileName>, line N: what is wrong" when the text does not parse.
     static std::optional<WineHive> parse(const QByteArray& text, const QString& fileName,
                                          QString* error);
     QByteArray serialize() const;
 
+    // True once a key or value changed since parsing (or since setUnmodified()).
+    bool isModified() const;
+    void setUnmodified();
+
     bool hasKey(const QString& path) const;
-    void createKey(const QString& path);  // with its missing parents
-    bool deleteKey(const QString& path);  // with everything below it
-    QStringList subkeys(const QString& path) const;  // direct children's names, in file order
+    void createKey(const QString& path);                 // with its missing parents
+    bool deleteKey(const QString& path);                 // with everything below it
+    QStringList subkeys(const QString& path) const;      // direct children's names, in file order
     QList<HiveValue> values(const QString& path) const;  // in file order
     std::optional<HiveValue> value(const QString& path, const QString& name) const;
     // The key must exist; returns false (and changes nothing) when it does not.
     bool setValue(const QString& path, const HiveValue& value);
     bool deleteValue(const QString& path, const QString& name);
+
+    // The text Wine writes for one value ("name"=... with its continuation lines, no newline).
+    static QByteArray formatValue(const HiveValue& value);
 
 private:
     struct Impl;

@@ -1,0 +1,324 @@
+#include "platform/HiveFiles.h"
+
+#include "platform/WineHive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What tells us that a file on disk is no longer the one we loaded.
+struct FileSignature {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileSignature of(const struct stat& st) {
+        FileSignature s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = st.st_mtim;
+        s.changed = st.st_ctim;
+        return s;
+    }
+    bool operator==(const FileSignature& o) const {
+        if (exists != o.exists) return false;
+        if (!exists) return true;
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// 0 with *signature set (a missing file included), else the errno of a failed stat.
+int signatureOf(const QByteArray& path, FileSignature* signature) {
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) {
+        *signature = FileSignature::of(st);
+        return 0;
+    }
+    if (errno == ENOENT) {
+        *signature = FileSignature{};
+        return 0;
+    }
+    return errno;
+}
+
+// Reads a whole file through one descriptor, so that the signature belongs to the bytes read.
+int readFile(const QByteArray& path, QByteArray* content, FileSignature* signature) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    QByteArray data;
+    data.reserve(st.st_size);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        if (n == 0) break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    *content = std::move(data);
+    *signature = FileSignature::of(st);
+    return 0;
+}
+
+// The "#arch=" line of a hive file's header, so that a hive we create matches its sibling.
+QString archOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (int i = 0; i < 8 && !file.atEnd(); ++i) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("#arch=")) return QString::fromLatin1(line.mid(6));
+    }
+    return {};
+}
+
+bool lockHeld(const QString& lockPath) {
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
+struct HiveFiles::Impl {
+    struct Slot {
+        std::optional<WineHive> hive;
+        FileSignature loaded;
+        QString failure;  // why the file as it is now cannot be loaded
+        std::optional<FileSignature> failed;
+        quint64 generation = 0;
+    };
+
+    QString prefix;
+    Slot entries[2];
+    WriteFunction write = [](int fd, const char* data, qint64 size) -> qint64 {
+        return ::write(fd, data, static_cast<size_t>(size));
+    };
+
+    Slot& slot(HiveId id) { return entries[id == HiveId::LocalMachine ? 0 : 1]; }
+    QString fileName(HiveId id) const {
+        return id == HiveId::LocalMachine ? QStringLiteral("system.reg")
+                                          : QStringLiteral("user.reg");
+    }
+    QString pathOf(HiveId id) const { return QDir(prefix).filePath(fileName(id)); }
+
+    WineHive emptyHive(HiveId id) const {
+        const HiveId other =
+            id == HiveId::LocalMachine ? HiveId::CurrentUser : HiveId::LocalMachine;
+        // Wine's local user is S-1-5-21-0-0-0-1000 in every prefix.
+        const QString root = id == HiveId::LocalMachine
+                                 ? QStringLiteral("REGISTRY\\\\Machine")
+                                 : QStringLiteral("REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000");
+        return WineHive::empty(root, archOf(pathOf(other)));
+    }
+
+    // Writes text to a new file beside target and renames it over target. 0 or an errno.
+    int writeAtomically(const QString& target, const QByteArray& text, bool exists) {
+        const QFileInfo info(target);
+        const QByteArray tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
+                                                 info.fileName() + QStringLiteral(".XXXXXX"));
+        QByteArray tmpPath = tmp;
+        const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        const auto fail = [&](int error) {
+            ::close(fd);
+            ::unlink(tmpPath.constData());
+            return error;
+        };
+        struct stat st;
+        const QByteArray targetPath = QFile::encodeName(target);
+        if (exists && ::stat(targetPath.constData(), &st) == 0) {
+            if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+            // Only root may hand the file to another owner; anyone else keeps it as their own.
+            if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+                ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+                return fail(errno);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
+        }
+        const char* data = text.constData();
+        qint64 left = text.size();
+        while (left > 0) {
+            const qint64 n = write(fd, data, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(errno);
+            if (n == 0) return fail(EIO);
+            data += n;
+            left -= n;
+        }
+        if (::fsync(fd) != 0) return fail(errno);
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(tmpPath.constData());
+            return error;
+        }
+        if (::rename(tmpPath.constData(), targetPath.constData()) != 0) {
+            const int error = errno;
+            ::unlink(tmpPath.constData());
+            return error;
+        }
+        // The rename itself must reach the disk too.
+        const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return 0;
+    }
+};
+
+HiveFiles::HiveFiles(QString prefixDir) : d(new Impl) {
+    d->prefix = std::move(prefixDir);
+}
+
+HiveFiles::~HiveFiles() {
+    delete d;
+}
+
+QString HiveFiles::path(HiveId id) const {
+    return d->pathOf(id);
+}
+
+quint64 HiveFiles::generation(HiveId id) const {
+    return d->entries[id == HiveId::LocalMachine ? 0 : 1].generation;
+}
+
+WineHive* HiveFiles::hive(HiveId id, QString* error) {
+    Impl::Slot& s = d->slot(id);
+    const QString path = d->pathOf(id);
+    const QByteArray encoded = QFile::encodeName(path);
+    FileSignature now;
+    if (const int e = signatureOf(encoded, &now)) {
+        if (error) *error = QStringLiteral("Could not read %1: %2").arg(path, systemError(e));
+        return nullptr;
+    }
+    if (s.hive && s.loaded == now) return &*s.hive;
+    if (s.failed && *s.failed == now) {
+        if (error) *error = s.failure;
+        return nullptr;
+    }
+    s.hive.reset();
+    s.failed.reset();
+    ++s.generation;
+    if (!now.exists) {
+        s.hive = d->emptyHive(id);
+        s.loaded = now;
+        return &*s.hive;
+    }
+    QByteArray content;
+    if (const int e = readFile(encoded, &content, &now)) {
+        if (e == ENOENT) return hive(id, error);
+        if (error) *error = QStringLiteral("Could not read %1: %2").arg(path, systemError(e));
+        return nullptr;
+    }
+    QString parseError;
+    std::optional<WineHive> parsed = WineHive::parse(content, path, &parseError);
+    if (!parsed) {
+        s.failed = now;
+        s.failure = parseError;
+        if (error) *error = parseError;
+        return nullptr;
+    }
+    s.hive = std::move(parsed);
+    s.loaded = now;
+    return &*s.hive;
+}
+
+bool HiveFiles::save(HiveId id, QString* error) {
+    Impl::Slot& s = d->slot(id);
+    const QString path = d->pathOf(id);
+    const auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("Could not save %1: %2").arg(path, why);
+        return false;
+    };
+    if (!s.hive) {
+        if (s.failed)
+            return fail(QStringLiteral("the file does not read as a registry (%1)").arg(s.failure));
+        return fail(QStringLiteral("it was not loaded"));
+    }
+    if (!s.hive->isModified()) return true;
+    if (WineServerRunning(d->prefix))
+        return fail(QStringLiteral("Wine is running on %1: close its programs (or run "
+                                   "`wineserver -k`) and try again")
+                        .arg(d->prefix));
+    FileSignature now;
+    if (const int e = signatureOf(QFile::encodeName(path), &now)) return fail(systemError(e));
+    if (!(now == s.loaded))
+        return fail(QStringLiteral("the file changed on disk since it was read; try again"));
+
+    // A hive reached through a symbolic link is replaced where it really lives.
+    const QString target = now.exists ? QFileInfo(path).canonicalFilePath() : path;
+    if (const int e = d->writeAtomically(target, s.hive->serialize(), now.exists))
+        return fail(systemError(e));
+    s.hive->setUnmodified();
+    signatureOf(QFile::encodeName(path), &s.loaded);
+    return true;
+}
+
+void HiveFiles::discardChanges(HiveId id) {
+    Impl::Slot& s = d->slot(id);
+    s.hive.reset();
+}
+
+void HiveFiles::setWriteFunction(WriteFunction write) {
+    d->write = std::move(write);
+}
+
+bool WineServerRunning(const QString& prefixDir) {
+    struct stat st;
+    if (::stat(QFile::encodeName(prefixDir).constData(), &st) != 0) return false;
+    // Debian's Wine names the server's folder in the prefix; upstream Wine uses .wine-<uid>.
+    QStringList names{QStringLiteral(".wine-%1").arg(::getuid())};
+    QFile nameFile(QDir(prefixDir).filePath(QStringLiteral("wineserver")));
+    if (nameFile.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromLocal8Bit(nameFile.read(256)).trimmed();
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String("..") &&
+            name != QLatin1String("."))
+            names.prepend(name);
+    }
+    const QString serverDir =
+        QStringLiteral("server-%1-%2")
+            .arg(QString::number(quint64(st.st_dev), 16), QString::number(quint64(st.st_ino), 16));
+    for (const QString& name : names)
+        if (lockHeld(QStringLiteral("/tmp/%1/%2/lock").arg(name, serverDir))) return true;
+    return false;
+}

@@ -1,0 +1,782 @@
+#include "platform/WineHive.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr QByteArrayView kSignature = "WINE REGISTRY Version 2";
+constexpr quint32 kRegSz = 1;
+constexpr quint32 kRegExpandSz = 2;
+constexpr quint32 kRegBinary = 3;
+constexpr quint32 kRegDword = 4;
+constexpr quint32 kRegMultiSz = 7;
+// FILETIME of 1970-01-01: 100-nanosecond ticks since 1601.
+constexpr quint64 kTicks1601To1970 = 116444736000000000ULL;
+constexpr quint64 kTicksPerSecond = 10000000ULL;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+bool isOctDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+
+qsizetype skipSpaces(QByteArrayView s, qsizetype p) {
+    while (p < s.size() && isSpace(s[p])) ++p;
+    return p;
+}
+
+QString lowered(const QString& s) {
+    return s.toLower();
+}
+
+// Key and value names sort as the Wine server keeps them: letter case ignored, then by length.
+bool sortsBefore(const QString& a, const QString& b) {
+    return lowered(a) < lowered(b);
+}
+
+// Names and strings as the Wine server writes them: non-ASCII as \x escapes (four digits when
+// a hex digit follows), control characters as C or octal escapes, and the backslash and the
+// given delimiters escaped.
+void appendEscaped(QByteArray& out, QStringView text, char delimiter1, char delimiter2) {
+    static constexpr char kEscapes[] = ".......abtnvfr.............e....";
+    char buffer[16];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hasNext = i + 1 < text.size();
+        const char16_t next = hasNext ? text[i + 1].unicode() : u'\0';
+        if (c > 127) {
+            const bool padded = hasNext && next < 128 && isHexDigit(static_cast<char>(next));
+            std::snprintf(buffer, sizeof buffer, padded ? "\\x%04x" : "\\x%x", unsigned(c));
+            out += buffer;
+        } else if (c < 32) {
+            if (kEscapes[c] != '.') {
+                out += '\\';
+                out += kEscapes[c];
+            } else {
+                const bool padded = hasNext && next >= u'0' && next <= u'7';
+                std::snprintf(buffer, sizeof buffer, padded ? "\\%03o" : "\\%o", unsigned(c));
+                out += buffer;
+            }
+        } else {
+            const char ch = static_cast<char>(c);
+            if (ch == '\\' || ch == delimiter1 || ch == delimiter2) out += '\\';
+            out += ch;
+        }
+    }
+}
+
+// Reads an escaped string from s[pos] up to its unescaped closing character. Returns the index
+// just past that character, or -1 when the line ends first. Raw bytes above 0x7F are UTF-8.
+qsizetype parseEscaped(QByteArrayView s, qsizetype pos, char end, QString* out) {
+    QString result;
+    QByteArray pendingUtf8;
+    const auto flush = [&] {
+        if (pendingUtf8.isEmpty()) return;
+        result += QString::fromUtf8(pendingUtf8);
+        pendingUtf8.clear();
+    };
+    const auto append = [&](char16_t c) {
+        flush();
+        result += QChar(c);
+    };
+    while (pos < s.size() && s[pos] != end) {
+        if (s[pos] == '\\') {
+            ++pos;
+            if (pos >= s.size()) break;
+            const char e = s[pos];
+            char16_t simple = 0;
+            switch (e) {
+                case 'a':
+                    simple = 7;
+                    break;
+                case 'b':
+                    simple = 8;
+                    break;
+                case 'e':
+                    simple = 27;
+                    break;
+                case 'f':
+                    simple = 12;
+                    break;
+                case 'n':
+                    simple = 10;
+                    break;
+                case 'r':
+                    simple = 13;
+                    break;
+                case 't':
+                    simple = 9;
+                    break;
+                case 'v':
+                    simple = 11;
+                    break;
+                default:
+                    break;
+            }
+            if (simple) {
+                append(simple);
+                ++pos;
+                continue;
+            }
+            if (e == 'x') {
+                ++pos;
+                if (pos >= s.size() || !isHexDigit(s[pos])) {
+                    append(u'x');
+                    continue;
+                }
+                unsigned value = 0;
+                for (int n = 0; n < 4 && pos < s.size() && isHexDigit(s[pos]); ++n, ++pos)
+                    value = value * 16 + hexDigit(s[pos]);
+                append(static_cast<char16_t>(value));
+                continue;
+            }
+            if (isOctDigit(e)) {
+                unsigned value = 0;
+                for (int n = 0; n < 3 && pos < s.size() && isOctDigit(s[pos]); ++n, ++pos)
+                    value = value * 8 + (s[pos] - '0');
+                append(static_cast<char16_t>(value));
+                continue;
+            }
+            // Any other escaped character stands for itself.
+        }
+        const char c = s[pos++];
+        if (static_cast<unsigned char>(c) < 0x80)
+            append(static_cast<char16_t>(c));
+        else
+            pendingUtf8 += c;
+    }
+    flush();
+    if (pos >= s.size()) return -1;
+    *out = result;
+    return pos + 1;
+}
+
+QByteArray utf16Bytes(const QString& text, bool terminated) {
+    QByteArray out;
+    out.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    if (terminated) out.append(2, '\0');
+    return out;
+}
+
+QString fromUtf16Bytes(const QByteArray& bytes, qsizetype units) {
+    QString out(units, Qt::Uninitialized);
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                             (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+    return out;
+}
+
+// Walks the lines of a text: each without its line end (LF, CR LF), numbered from 1.
+struct Lines {
+    QByteArrayView text;
+    qsizetype pos = 0;
+    int number = 0;
+
+    bool next(QByteArrayView* line) {
+        if (pos >= text.size()) return false;
+        const char* begin = text.data() + pos;
+        const void* nl = std::memchr(begin, '\n', text.size() - pos);
+        const qsizetype length = nl ? static_cast<const char*>(nl) - begin : text.size() - pos;
+        QByteArrayView l(begin, length);
+        if (l.endsWith('\r')) l.chop(1);
+        pos += nl ? length + 1 : length;
+        ++number;
+        *line = l;
+        return true;
+    }
+};
+
+// Parses one value (name, type and data) whose first line is given; a hex value may take
+// continuation lines from more. Returns nullptr, or what is wrong.
+const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out) {
+    qsizetype p = skipSpaces(line, 0);
+    if (p < line.size() && line[p] == '@') {
+        out->name.clear();
+        ++p;
+    } else {
+        p = parseEscaped(line, p + 1, '"', &out->name);
+        if (p < 0) return "malformed value name";
+    }
+    p = skipSpaces(line, p);
+    if (p >= line.size() || line[p] != '=') return "malformed value name";
+    p = skipSpaces(line, p + 1);
+    const QByteArrayView rest = line.sliced(p);
+
+    struct TextTag {
+        QByteArrayView tag;
+        quint32 type;
+    };
+    static constexpr TextTag kTextTags[] = {{"\"", kRegSz},
+                                            {"str:\"", kRegSz},
+                                            {"str(2):\"", kRegExpandSz},
+                                            {"str(7):\"", kRegMultiSz}};
+    for (const TextTag& t : kTextTags) {
+        if (!rest.startsWith(t.tag)) continue;
+        QString text;
+        const qsizetype q = parseEscaped(rest, t.tag.size(), '"', &text);
+        if (q < 0 || skipSpaces(rest, q) != rest.size()) return "malformed value";
+        out->type = t.type;
+        out->data = utf16Bytes(text, true);
+        return nullptr;
+    }
+    if (rest.startsWith("dword:")) {
+        qsizetype q = 6;
+        quint32 value = 0;
+        int digits = 0;
+        for (; q < rest.size() && isHexDigit(rest[q]); ++q, ++digits)
+            value = value * 16 + hexDigit(rest[q]);
+        if (digits == 0 || digits > 8 || skipSpaces(rest, q) != rest.size())
+            return "malformed value";
+        out->type = kRegDword;
+        out->data = QByteArray(4, '\0');
+        for (int i = 0; i < 4; ++i) out->data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return nullptr;
+    }
+    qsizetype q = 0;
+    if (rest.startsWith("hex:")) {
+        out->type = kRegBinary;
+        q = 4;
+    } else if (rest.startsWith("hex(")) {
+        quint64 type = 0;
+        int digits = 0;
+        for (q = 4; q < rest.size() && isHexDigit(rest[q]); ++q, ++digits)
+            type = type * 16 + hexDigit(rest[q]);
+        if (digits == 0 || digits > 8 || !rest.sliced(q).startsWith("):")) return "malformed value";
+        out->type = static_cast<quint32>(type);
+        q += 2;
+    } else {
+        return "malformed value";
+    }
+    QByteArray data;
+    QByteArrayView s = rest;
+    for (;;) {
+        while (q < s.size() && isHexDigit(s[q])) {
+            int value = hexDigit(s[q++]);
+            if (q < s.size() && isHexDigit(s[q])) value = value * 16 + hexDigit(s[q++]);
+            if (q < s.size() && isHexDigit(s[q])) return "malformed value";
+            data += static_cast<char>(value);
+            q = skipSpaces(s, q);
+            if (q < s.size() && s[q] == ',') ++q;
+            q = skipSpaces(s, q);
+        }
+        if (q >= s.size()) break;
+        if (s[q] != '\\' || skipSpaces(s, q + 1) != s.size()) return "malformed value";
+        if (!more.next(&s)) return "malformed value: the continued line is missing";
+        q = skipSpaces(s, 0);
+    }
+    out->data = data;
+    return nullptr;
+}
+
+quint64 fileTimeNow() {
+    using namespace std::chrono;
+    const auto ticks =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return kTicks1601To1970 + static_cast<quint64>(ticks);
+}
+
+}  // namespace
+
+struct WineHive::Impl {
+    // A piece of text: a slice of the parsed file, or text of our own once changed.
+    struct Span {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        QByteArray own;
+        bool owned = false;
+
+        static Span of(QByteArray text) {
+            Span s;
+            s.own = std::move(text);
+            s.owned = true;
+            return s;
+        }
+    };
+
+    struct Node;
+
+    struct Item {
+        enum Kind : quint8 { Other, Option, Time, Value };
+        Kind kind = Other;
+        Span text;
+        QString name;  // of a value
+    };
+
+    struct Block {
+        Span leading;  // blank and comment lines before the key line
+        Span keyLine;
+        std::vector<Item> items;
+        Node* node = nullptr;
+    };
+
+    struct Node {
+        QString name;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        QHash<QString, Node*> byName;  // lower-case name -> child
+        std::vector<Block*> blocks;    // key blocks of this very key, in file order
+    };
+
+    QByteArray source;
+    Span header;
+    QByteArray eol = "\n";
+    std::vector<std::unique_ptr<Block>> blocks;
+    Node root;
+    bool modified = false;
+
+    QByteArrayView view(const Span& s) const {
+        return s.owned ? QByteArrayView(s.own) : QByteArrayView(source).sliced(s.offset, s.length);
+    }
+    Span slice(qsizetype from, qsizetype to) const {
+        Span s;
+        s.offset = from;
+        s.length = to - from;
+        return s;
+    }
+
+    static QStringList split(const QString& path) {
+        return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    }
+
+    Node* find(const QString& path) const {
+        const Node* node = &root;
+        for (const QString& part : split(path)) {
+            node = node->byName.value(lowered(part));
+            if (!node) return nullptr;
+        }
+        return const_cast<Node*>(node);
+    }
+
+    Node* addChild(Node* parent, const QString& name, qsizetype childIndex) {
+        auto child = std::make_unique<Node>();
+        child->name = name;
+        child->parent = parent;
+        Node* raw = child.get();
+        parent->byName.insert(lowered(name), raw);
+        parent->children.insert(parent->children.begin() + childIndex, std::move(child));
+        return raw;
+    }
+
+    Node* findOrAddPath(const QStringList& parts) {
+        Node* node = &root;
+        for (const QString& part : parts) {
+            Node* child = node->byName.value(lowered(part));
+            node = child ? child : addChild(node, part, node->children.size());
+        }
+        return node;
+    }
+
+    static bool isUnder(const Node* node, const Node* ancestor) {
+        for (; node; node = node->parent)
+            if (node == ancestor) return true;
+        return false;
+    }
+
+    // Index in blocks of the first (or one past the last) block of node's subtree; -1 if none.
+    qsizetype firstBlockUnder(const Node* node) const {
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (isUnder(blocks[i]->node, node)) return static_cast<qsizetype>(i);
+        return -1;
+    }
+    qsizetype endOfBlocksUnder(const Node* node) const {
+        for (size_t i = blocks.size(); i > 0; --i)
+            if (isUnder(blocks[i - 1]->node, node)) return static_cast<qsizetype>(i);
+        return -1;
+    }
+
+    static QByteArray pathText(const Node* node) {
+        QStringList names;
+        for (; node && node->parent; node = node->parent) names.prepend(node->name);
+        QByteArray out;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i) out += "\\\\";
+            appendEscaped(out, names[i], '[', ']');
+        }
+        return out;
+    }
+
+    QByteArray keyLine(const QByteArray& prefix, quint64 fileTime) const {
+        return prefix + ' ' + QByteArray::number((fileTime - kTicks1601To1970) / kTicksPerSecond) +
+               eol;
+    }
+    QByteArray timeLine(quint64 fileTime) const {
+        return "#time=" + QByteArray::number(static_cast<quint32>(fileTime >> 32), 16) +
+               QByteArray::number(static_cast<quint32>(fileTime), 16).rightJustified(8, '0') + eol;
+    }
+
+    // A new key block for node, stamped with the current time, inserted at blocks[index].
+    Block* insertBlock(Node* node, qsizetype index) {
+        const quint64 now = fileTimeNow();
+        auto block = std::make_unique<Block>();
+        block->leading = Span::of(eol);
+        block->keyLine = Span::of(keyLine('[' + pathText(node) + ']', now));
+        block->items.push_back({Item::Time, Span::of(timeLine(now)), {}});
+        block->node = node;
+        Block* raw = block.get();
+        node->blocks.push_back(raw);
+        blocks.insert(blocks.begin() + index, std::move(block));
+        modified = true;
+        return raw;
+    }
+
+    // Stamps a changed key with the current time, as Wine does on every change.
+    void touch(Block* block) {
+        const quint64 now = fileTimeNow();
+        const QByteArrayView line = view(block->keyLine);
+        QString ignored;
+        const qsizetype open = line.indexOf('[');
+        const qsizetype close = parseEscaped(line, open + 1, ']', &ignored);
+        block->keyLine = Span::of(keyLine(line.first(close).toByteArray(), now));
+        auto time = std::find_if(block->items.begin(), block->items.end(),
+                                 [](const Item& i) { return i.kind == Item::Time; });
+        if (time != block->items.end())
+            time->text = Span::of(timeLine(now));
+        else
+            block->items.insert(block->items.begin(), {Item::Time, Span::of(timeLine(now)), {}});
+        modified = true;
+    }
+
+    HiveValue valueOf(const Item& item) const {
+        Lines lines{view(item.text)};
+        QByteArrayView first;
+        lines.next(&first);
+        HiveValue value;
+        parseValue(first, lines, &value);
+        return value;
+    }
+
+    QByteArray valueText(const HiveValue& value) const {
+        QByteArray text = formatValue(value);
+        if (eol != "\n") text.replace("\n", eol);
+        return text + eol;
+    }
+};
+
+WineHive::WineHive() : d(std::make_unique<Impl>()) {
+    d->header = Impl::Span::of(kSignature.toByteArray() + '\n');
+}
+WineHive::~WineHive() = default;
+WineHive::WineHive(WineHive&&) noexcept = default;
+WineHive& WineHive::operator=(WineHive&&) noexcept = default;
+
+WineHive WineHive::empty(const QString& relativeTo, const QString& arch) {
+    WineHive hive;
+    QByteArray header =
+        kSignature.toByteArray() + "\n;; All keys relative to " + relativeTo.toUtf8() + '\n';
+    if (!arch.isEmpty()) header += "\n#arch=" + arch.toUtf8() + '\n';
+    hive.d->header = Impl::Span::of(header);
+    return hive;
+}
+
+std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& fileName,
+                                        QString* error) {
+    WineHive hive;
+    Impl& d = *hive.d;
+    d.source = text;
+    Lines lines{d.source};
+    const auto fail = [&](const char* what) -> std::optional<WineHive> {
+        if (error)
+            *error = QStringLiteral("%1, line %2: %3")
+                         .arg(fileName)
+                         .arg(std::max(lines.number, 1))
+                         .arg(QLatin1String(what));
+        return std::nullopt;
+    };
+
+    QByteArrayView line;
+    if (!lines.next(&line) || line != kSignature)
+        return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
+    if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
+
+    Impl::Block* current = nullptr;
+    qsizetype pending = -1;  // start of blank and comment lines not yet placed
+    for (;;) {
+        const qsizetype start = lines.pos;
+        if (!lines.next(&line)) break;
+        const QByteArrayView t = line.sliced(skipSpaces(line, 0));
+        if (t.isEmpty() || t[0] == ';') {
+            if (pending < 0) pending = start;
+            continue;
+        }
+        if (t[0] == '[') {
+            QString path;
+            const qsizetype close = parseEscaped(t, 1, ']', &path);
+            if (close < 0) return fail("malformed key");
+            qsizetype p = skipSpaces(t, close);
+            while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
+            if (skipSpaces(t, p) != t.size()) return fail("malformed key");
+            const qsizetype leadingStart = pending < 0 ? start : pending;
+            if (!current) d.header = d.slice(0, leadingStart);
+            auto block = std::make_unique<Impl::Block>();
+            block->leading = d.slice(leadingStart, start);
+            block->keyLine = d.slice(start, lines.pos);
+            block->node = d.findOrAddPath(Impl::split(path));
+            block->node->blocks.push_back(block.get());
+            current = block.get();
+            d.blocks.push_back(std::move(block));
+            pending = -1;
+            continue;
+        }
+        if (!current) {
+            if (t[0] != '#')
+                return fail(t[0] == '"' || t[0] == '@' ? "value without key" : "unrecognized line");
+            if (t.startsWith("#arch=") && t != "#arch=win32" && t != "#arch=win64")
+                return fail("unknown architecture");
+            pending = -1;
+            continue;
+        }
+        if (pending >= 0) {
+            current->items.push_back({Impl::Item::Other, d.slice(pending, start), {}});
+            pending = -1;
+        }
+        if (t[0] == '#') {
+            const auto kind = t.startsWith("#time=") ? Impl::Item::Time : Impl::Item::Option;
+            current->items.push_back({kind, d.slice(start, lines.pos), {}});
+        } else if (t[0] == '"' || t[0] == '@') {
+            HiveValue value;
+            if (const char* what = parseValue(t, lines, &value)) return fail(what);
+            current->items.push_back({Impl::Item::Value, d.slice(start, lines.pos), value.name});
+        } else {
+            return fail("unrecognized line");
+        }
+    }
+    if (!current)
+        d.header = d.slice(0, text.size());
+    else if (pending >= 0)
+        current->items.push_back({Impl::Item::Other, d.slice(pending, text.size()), {}});
+    return hive;
+}
+
+QByteArray WineHive::serialize() const {
+    QByteArray out;
+    out.reserve(d->source.size() + 4096);
+    out += d->view(d->header);
+    for (const auto& block : d->blocks) {
+        out += d->view(block->leading);
+        out += d->view(block->keyLine);
+        for (const Impl::Item& item : block->items) out += d->view(item.text);
+    }
+    return out;
+}
+
+bool WineHive::isModified() const {
+    return d->modified;
+}
+void WineHive::setUnmodified() {
+    d->modified = false;
+}
+
+bool WineHive::hasKey(const QString& path) const {
+    return d->find(path) != nullptr;
+}
+
+void WineHive::createKey(const QString& path) {
+    const QStringList parts = Impl::split(path);
+    Impl::Node* node = &d->root;
+    qsizetype level = 0;
+    for (; level < parts.size(); ++level) {
+        Impl::Node* child = node->byName.value(lowered(parts[level]));
+        if (!child) break;
+        node = child;
+    }
+    if (level == parts.size()) return;
+
+    // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
+    // sibling that sorts after it, else after the parent's whole subtree.
+    Impl::Node* parent = node;
+    qsizetype childIndex = static_cast<qsizetype>(parent->children.size());
+    qsizetype blockIndex = -1;
+    for (size_t i = 0; i < parent->children.size(); ++i) {
+        if (sortsBefore(parts[level], parent->children[i]->name)) {
+            childIndex = static_cast<qsizetype>(i);
+            blockIndex = d->firstBlockUnder(parent->children[i].get());
+            break;
+        }
+    }
+    if (blockIndex < 0) blockIndex = d->endOfBlocksUnder(parent);
+    if (blockIndex < 0) blockIndex = static_cast<qsizetype>(d->blocks.size());
+
+    if (!parent->blocks.empty()) d->touch(parent->blocks.front());
+    for (; level < parts.size(); ++level, ++blockIndex) {
+        node = d->addChild(node, parts[level], node == parent ? childIndex : 0);
+        d->insertBlock(node, blockIndex);
+    }
+}
+
+bool WineHive::deleteKey(const QString& path) {
+    Impl::Node* node = d->find(path);
+    if (!node || node == &d->root) return false;
+    Impl::Node* parent = node->parent;
+    const qsizetype firstRemoved = d->firstBlockUnder(node);
+    std::erase_if(d->blocks, [node](const std::unique_ptr<Impl::Block>& b) {
+        return Impl::isUnder(b->node, node);
+    });
+    parent->byName.remove(lowered(node->name));
+    std::erase_if(parent->children,
+                  [node](const std::unique_ptr<Impl::Node>& c) { return c.get() == node; });
+    d->modified = true;
+    // The parent stays, as on Windows, even when the removed subtree was all that wrote it out.
+    if (parent != &d->root && parent->blocks.empty() && parent->children.empty())
+        d->insertBlock(parent, std::max<qsizetype>(firstRemoved, 0));
+    else if (!parent->blocks.empty())
+        d->touch(parent->blocks.front());
+    return true;
+}
+
+QStringList WineHive::subkeys(const QString& path) const {
+    QStringList out;
+    if (const Impl::Node* node = d->find(path))
+        for (const auto& child : node->children) out.append(child->name);
+    return out;
+}
+
+QList<HiveValue> WineHive::values(const QString& path) const {
+    QList<HiveValue> out;
+    const Impl::Node* node = d->find(path);
+    if (!node) return out;
+    QHash<QString, qsizetype> seen;
+    for (const Impl::Block* block : node->blocks) {
+        for (const Impl::Item& item : block->items) {
+            if (item.kind != Impl::Item::Value) continue;
+            HiveValue value = d->valueOf(item);
+            const QString key = lowered(value.name);
+            const auto it = seen.constFind(key);
+            if (it != seen.constEnd()) {
+                out[*it].type = value.type;
+                out[*it].data = value.data;
+            } else {
+                seen.insert(key, out.size());
+                out.append(std::move(value));
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<HiveValue> WineHive::value(const QString& path, const QString& name) const {
+    const Impl::Node* node = d->find(path);
+    if (!node) return std::nullopt;
+    for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
+        const auto& items = (*b)->items;
+        for (auto i = items.rbegin(); i != items.rend(); ++i)
+            if (i->kind == Impl::Item::Value && i->name.compare(name, Qt::CaseInsensitive) == 0)
+                return d->valueOf(*i);
+    }
+    return std::nullopt;
+}
+
+bool WineHive::setValue(const QString& path, const HiveValue& value) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
+        auto& items = (*b)->items;
+        for (auto i = items.rbegin(); i != items.rend(); ++i) {
+            if (i->kind != Impl::Item::Value || i->name.compare(value.name, Qt::CaseInsensitive))
+                continue;
+            const HiveValue old = d->valueOf(*i);
+            if (old.type == value.type && old.data == value.data) return true;
+            // The stored name keeps its letter case, as in Windows.
+            i->text = Impl::Span::of(d->valueText({i->name, value.type, value.data}));
+            d->touch(*b);
+            return true;
+        }
+    }
+    Impl::Block* block =
+        node->blocks.empty()
+            ? d->insertBlock(node, std::max<qsizetype>(d->firstBlockUnder(node), 0))
+            : node->blocks.front();
+    auto& items = block->items;
+    auto at = std::find_if(items.begin(), items.end(), [&](const Impl::Item& i) {
+        return i.kind == Impl::Item::Value && sortsBefore(value.name, i.name);
+    });
+    if (at == items.end()) {
+        at = items.begin();
+        for (auto i = items.begin(); i != items.end(); ++i)
+            if (i->kind != Impl::Item::Other) at = i + 1;
+    }
+    items.insert(at, {Impl::Item::Value, Impl::Span::of(d->valueText(value)), value.name});
+    d->touch(block);
+    return true;
+}
+
+bool WineHive::deleteValue(const QString& path, const QString& name) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    bool removed = false;
+    for (Impl::Block* block : node->blocks) {
+        const auto count = std::erase_if(block->items, [&](const Impl::Item& i) {
+            return i.kind == Impl::Item::Value && i.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (count) {
+            d->touch(block);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+QByteArray WineHive::formatValue(const HiveValue& value) {
+    QByteArray out;
+    if (value.name.isEmpty()) {
+        out += "@=";
+    } else {
+        out += '"';
+        appendEscaped(out, value.name, '"', '"');
+        out += "\"=";
+    }
+    const QByteArray& data = value.data;
+    const qsizetype size = data.size();
+    if (value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz) {
+        // Only properly terminated text is written as a string.
+        if (size >= 2 && size % 2 == 0 && data[size - 1] == 0 && data[size - 2] == 0) {
+            if (value.type != kRegSz) out += "str(" + QByteArray::number(value.type, 16) + "):";
+            out += '"';
+            appendEscaped(out, fromUtf16Bytes(data, size / 2 - 1), '"', '"');
+            out += '"';
+            return out;
+        }
+    } else if (value.type == kRegDword && size == 4) {
+        quint32 dw = 0;
+        for (int i = 3; i >= 0; --i) dw = (dw << 8) | static_cast<unsigned char>(data[i]);
+        out += "dword:" + QByteArray::number(dw, 16).rightJustified(8, '0');
+        return out;
+    }
+    out += value.type == kRegBinary ? QByteArray("hex:")
+                                    : "hex(" + QByteArray::number(value.type, 16) + "):";
+    // Wine wraps hex lines once they pass 76 columns.
+    qsizetype count = out.size();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
+        count += 2;
+        if (i < size - 1) {
+            out += ',';
+            if (++count > 76) {
+                out += "\\\n  ";
+                count = 2;
+            }
+        }
+    }
+    return out;
+}

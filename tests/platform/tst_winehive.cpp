@@ -1,0 +1,388 @@
+#include "platform/WineHive.h"
+#include "support/core/TestPaths.h"
+
+#include <QFile>
+#include <QHash>
+#include <QtTest>
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile file(testDataDir() + QStringLiteral("/platform/fixtures/wine8/") + name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+const QByteArray kHeader =
+    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+
+WineHive parsed(const QByteArray& text) {
+    QString error;
+    std::optional<WineHive> hive = WineHive::parse(text, QStringLiteral("test.reg"), &error);
+    if (!hive) qFatal("%s", qPrintable(error));
+    return std::move(*hive);
+}
+
+QByteArray utf16z(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out + QByteArray(2, '\0');
+}
+
+// Lines of after that are not in before, and of before that are not in after (as multisets).
+QPair<QByteArrayList, QByteArrayList> lineChanges(const QByteArray& before,
+                                                  const QByteArray& after) {
+    QHash<QByteArray, int> count;
+    for (const QByteArray& line : before.split('\n')) ++count[line];
+    QByteArrayList added;
+    for (const QByteArray& line : after.split('\n')) {
+        if (count.value(line) > 0)
+            --count[line];
+        else
+            added.append(line);
+    }
+    QByteArrayList removed;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        for (int i = 0; i < it.value(); ++i) removed.append(it.key());
+    return {added, removed};
+}
+
+// Every value of the key and its subkeys, written as Wine writes values, in file order.
+void formatTree(const WineHive& hive, const QString& path, QByteArray* out) {
+    for (const HiveValue& value : hive.values(path)) *out += WineHive::formatValue(value) + '\n';
+    for (const QString& child : hive.subkeys(path))
+        formatTree(hive, path.isEmpty() ? child : path + QLatin1Char('\\') + child, out);
+}
+
+}  // namespace
+
+class TestWineHive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wineFixtureRoundTripsByteForByte_data();
+    void wineFixtureRoundTripsByteForByte();
+    void changedValueTouchesOnlyItsLinesAndKeyTimes_data();
+    void changedValueTouchesOnlyItsLinesAndKeyTimes();
+    void valueFormsParseAndWriteAsWineDoes_data();
+    void valueFormsParseAndWriteAsWineDoes();
+    void otherSpellingsOfValuesParse_data();
+    void otherSpellingsOfValuesParse();
+    void malformedHiveIsRefusedWithLine_data();
+    void malformedHiveIsRefusedWithLine();
+    void keysCompareWithoutLetterCase();
+    void newKeyGoesWhereWineWouldWriteIt();
+    void deletedKeyTakesItsSubtreeAndKeepsParent();
+    void valueOfKeyWithoutOwnBlockGetsOne();
+    void settingSameDataChangesNothing();
+    void emptyHiveGainsKeys();
+};
+
+void TestWineHive::wineFixtureRoundTripsByteForByte_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("system.reg") << QStringLiteral("system.reg");
+    QTest::newRow("user.reg") << QStringLiteral("user.reg");
+}
+
+void TestWineHive::wineFixtureRoundTripsByteForByte() {
+    QFETCH(QString, file);
+    const QByteArray text = fixture(file);
+    QVERIFY(!text.isEmpty());
+    const WineHive hive = parsed(text);
+    QVERIFY(hive.serialize() == text);
+    QVERIFY(!hive.isModified());
+
+    // Each value, written again from what was parsed, is the text Wine wrote for it.
+    QByteArray expected;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith('"') || line.startsWith('@') || line.startsWith("  "))
+            expected += line + '\n';
+    QByteArray formatted;
+    formatTree(hive, QString(), &formatted);
+    QCOMPARE(formatted, expected);
+}
+
+void TestWineHive::changedValueTouchesOnlyItsLinesAndKeyTimes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("oldLine");
+    QTest::addColumn<QByteArray>("newLine");
+    const QByteArray old = "\"CommonFilesDir\"=\"C:\\\\Program Files\\\\Common Files\"";
+    QTest::newRow("text") << QStringLiteral("CommonFilesDir") << 1u
+                          << utf16z(QStringLiteral("D:\\Common")) << old
+                          << QByteArray("\"CommonFilesDir\"=\"D:\\\\Common\"");
+    QTest::newRow("name in other case keeps stored name")
+        << QStringLiteral("commonfilesdir") << 4u << QByteArray("\x0a\0\0\0", 4) << old
+        << QByteArray("\"CommonFilesDir\"=dword:0000000a");
+    QTest::newRow("new value") << QStringLiteral("Veltrane") << 3u << QByteArray("\1\2\3\4", 4)
+                               << QByteArray() << QByteArray("\"Veltrane\"=hex:01,02,03,04");
+}
+
+void TestWineHive::changedValueTouchesOnlyItsLinesAndKeyTimes() {
+    QFETCH(QString, name);
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, oldLine);
+    QFETCH(QByteArray, newLine);
+    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion");
+    const QByteArray text = fixture(QStringLiteral("system.reg"));
+    WineHive hive = parsed(text);
+    QVERIFY(hive.setValue(key, {name, type, data}));
+    QVERIFY(hive.isModified());
+    const QByteArray after = hive.serialize();
+
+    const qsizetype keyAt = text.indexOf("\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] ");
+    QVERIFY(keyAt > 0);
+    const QByteArrayList lines = text.mid(keyAt + 1).split('\n');
+    QByteArrayList expectedRemoved{lines[0], lines[1]};
+    if (!oldLine.isEmpty()) expectedRemoved.append(oldLine);
+    const auto [added, removed] = lineChanges(text, after);
+    QCOMPARE(QSet<QByteArray>(removed.begin(), removed.end()),
+             QSet<QByteArray>(expectedRemoved.begin(), expectedRemoved.end()));
+    QCOMPARE(added.size(), 3);
+    QVERIFY(added.contains(newLine));
+    QVERIFY(std::any_of(added.begin(), added.end(), [](const QByteArray& l) {
+        return l.startsWith("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] ");
+    }));
+    QVERIFY(std::any_of(added.begin(), added.end(),
+                        [](const QByteArray& l) { return l.startsWith("#time=1"); }));
+
+    const std::optional<HiveValue> read = parsed(after).value(key, name);
+    QVERIFY(read);
+    QCOMPARE(read->type, type);
+    QCOMPARE(read->data, data);
+}
+
+void TestWineHive::valueFormsParseAndWriteAsWineDoes_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    const auto sz = [](const QString& s) { return utf16z(s); };
+    QTest::newRow("REG_SZ") << QByteArray("\"Name\"=\"text\"") << QStringLiteral("Name") << 1u
+                            << sz(QStringLiteral("text"));
+    QTest::newRow("default value")
+        << QByteArray("@=\"chm.file\"") << QString() << 1u << sz(QStringLiteral("chm.file"));
+    QTest::newRow("empty text") << QByteArray("@=\"\"") << QString() << 1u << sz(QString());
+    QTest::newRow("REG_EXPAND_SZ")
+        << QByteArray("\"P\"=str(2):\"%ProgramFiles%\\\\x\"") << QStringLiteral("P") << 2u
+        << sz(QStringLiteral("%ProgramFiles%\\x"));
+    QTest::newRow("REG_MULTI_SZ") << QByteArray("\"M\"=str(7):\"one\\0two\\0\"")
+                                  << QStringLiteral("M") << 7u
+                                  << sz(QStringLiteral("one") + QChar(0) + QStringLiteral("two") +
+                                        QChar(0));
+    QTest::newRow("REG_DWORD") << QByteArray("\"Count\"=dword:0000000a") << QStringLiteral("Count")
+                               << 4u << QByteArray("\x0a\0\0\0", 4);
+    QTest::newRow("REG_BINARY") << QByteArray("\"B\"=hex:21,81,7c,23") << QStringLiteral("B") << 3u
+                                << QByteArray("\x21\x81\x7c\x23", 4);
+    QTest::newRow("REG_SZ without its zero")
+        << QByteArray("\"N\"=hex(1):32,00,30,00,30,00,30,00") << QStringLiteral("N") << 1u
+        << QByteArray(
+               "2\0"
+               "0\0"
+               "0\0"
+               "0\0",
+               8);
+    QTest::newRow("REG_DWORD of 2 bytes")
+        << QByteArray("\"W\"=hex(4):01,02") << QStringLiteral("W") << 4u << QByteArray("\1\2");
+    QTest::newRow("REG_NONE empty")
+        << QByteArray("\"Z\"=hex(0):") << QStringLiteral("Z") << 0u << QByteArray();
+    QTest::newRow("wide type number") << QByteArray("@=hex(ffff0007):03,00,00,00") << QString()
+                                      << 0xffff0007u << QByteArray("\3\0\0\0", 4);
+    QTest::newRow("quotes, backslash, C escapes")
+        << QByteArray("\"say \\\"hi\\\"\"=\"a\\\\b\\tc\\nd\\re\\ef\"")
+        << QStringLiteral("say \"hi\"") << 1u
+        << sz(QStringLiteral("a\\b\tc\nd\re") + QChar(27) + QStringLiteral("f"));
+    QTest::newRow("non-ASCII") << QByteArray("\"\\x20acuro\"=\"caf\\xe9 \\x00e91 \\xd83c\\xdf0e\"")
+                               << QStringLiteral("\u20acuro") << 1u
+                               << sz(QStringLiteral("caf\u00e9 \u00e91 \U0001F30E"));
+    QTest::newRow("octal controls")
+        << QByteArray("\"C\"=\"\\1x\\0015\"") << QStringLiteral("C") << 1u
+        << sz(QString(QChar(1)) + QStringLiteral("x") + QChar(1) + QStringLiteral("5"));
+    QByteArray longData;
+    for (int i = 0; i < 40; ++i) longData += static_cast<char>(i);
+    QTest::newRow("long hex continues")
+        << QByteArray(
+               "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,"
+               "15,\\\n  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27")
+        << QStringLiteral("Long") << 3u << longData;
+}
+
+void TestWineHive::valueFormsParseAndWriteAsWineDoes() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, name);
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    const QByteArray text =
+        kHeader + "\n[Software\\\\Test] 1797185148\n#time=1dd8b2c94ea13ea\n" + line + "\n";
+    const WineHive hive = parsed(text);
+    const QList<HiveValue> values = hive.values(QStringLiteral("Software\\Test"));
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values[0].name, name);
+    QCOMPARE(values[0].type, type);
+    QCOMPARE(values[0].data, data);
+    QCOMPARE(WineHive::formatValue(values[0]), line);
+    QVERIFY(hive.serialize() == text);
+}
+
+void TestWineHive::otherSpellingsOfValuesParse_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("str:") << QByteArray("\"A\"=str:\"x\"") << QByteArray("\"A\"=\"x\"");
+    QTest::newRow("raw UTF-8") << QByteArray("\"A\"=\"\xe2\x82\xac\"")
+                               << QByteArray("\"A\"=\"\\x20ac\"");
+    QTest::newRow("spaces and upper case")
+        << QByteArray("\"A\" = hex:0A, 0b ,\\\n\t0C") << QByteArray("\"A\"=hex:0a,0b,0c");
+    QTest::newRow("short dword") << QByteArray("\"A\"=dword:1")
+                                 << QByteArray("\"A\"=dword:00000001");
+    QTest::newRow("unknown escape") << QByteArray("\"A\"=\"\\q\\x\"") << QByteArray("\"A\"=\"qx\"");
+}
+
+void TestWineHive::otherSpellingsOfValuesParse() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, written);
+    const WineHive hive = parsed(kHeader + "\n[K] 1\n" + line + "\n");
+    const std::optional<HiveValue> value = hive.value(QStringLiteral("K"), QStringLiteral("a"));
+    QVERIFY(value);
+    QCOMPARE(WineHive::formatValue(*value), written);
+}
+
+void TestWineHive::malformedHiveIsRefusedWithLine_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    const QByteArray key = "\n[Software\\\\Test] 1797185148\n";  // lines 5 and 6
+    QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("other signature") << QByteArray("WINE REGISTRY Version 1\n") << 1;
+    QTest::newRow("REGEDIT4 file") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\X]\n") << 1;
+    QTest::newRow("value before any key") << kHeader + "\"A\"=\"x\"\n" << 5;
+    QTest::newRow("unknown architecture")
+        << QByteArray("WINE REGISTRY Version 2\n#arch=win16\n") << 2;
+    QTest::newRow("key without bracket") << kHeader + "\n[Software\\\\Test 1797185148\n" << 6;
+    QTest::newRow("key with trailing text") << kHeader + "\n[Software] 17x\n" << 6;
+    QTest::newRow("unterminated name") << kHeader + key + "\"A=\"x\"\n" << 7;
+    QTest::newRow("no equals sign") << kHeader + key + "\"A\" \"x\"\n" << 7;
+    QTest::newRow("unknown type") << kHeader + key + "\"A\"=text:\"x\"\n" << 7;
+    QTest::newRow("unterminated text") << kHeader + key + "\"A\"=\"x\n" << 7;
+    QTest::newRow("text then garbage") << kHeader + key + "\"A\"=\"x\" y\n" << 7;
+    QTest::newRow("bad dword") << kHeader + key + "\"A\"=dword:xyz\n" << 7;
+    QTest::newRow("dword too long") << kHeader + key + "\"A\"=dword:123456789\n" << 7;
+    QTest::newRow("bad hex digit") << kHeader + key + "\"A\"=hex:0g\n" << 7;
+    QTest::newRow("hex byte too wide") << kHeader + key + "\"A\"=hex:123\n" << 7;
+    QTest::newRow("bad hex type") << kHeader + key + "\"A\"=hex(z):00\n" << 7;
+    QTest::newRow("continuation at end") << kHeader + key + "\"A\"=hex:00,\\\n" << 7;
+    QTest::newRow("bad continued line") << kHeader + key + "\"A\"=hex:00,\\\n  zz\n" << 8;
+    QTest::newRow("stray line") << kHeader + key + "garbage\n" << 7;
+}
+
+void TestWineHive::malformedHiveIsRefusedWithLine() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QString error;
+    QVERIFY(!WineHive::parse(text, QStringLiteral("/p/system.reg"), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("/p/system.reg, line %1: ").arg(line)),
+             qPrintable(error));
+}
+
+void TestWineHive::keysCompareWithoutLetterCase() {
+    WineHive hive = parsed(kHeader +
+                           "\n[Software\\\\Veltrane\\\\Sub] 1\n\"Value\"=\"x\"\n"
+                           "\n[Software\\\\Zeta] 1\n");
+    QVERIFY(hive.hasKey(QStringLiteral("SOFTWARE\\veltrane")));
+    QVERIFY(hive.hasKey(QStringLiteral("software")));
+    QVERIFY(hive.hasKey(QString()));
+    QVERIFY(!hive.hasKey(QStringLiteral("Software\\Velt")));
+    QCOMPARE(hive.subkeys(QStringLiteral("SOFTWARE")),
+             QStringList({QStringLiteral("Veltrane"), QStringLiteral("Zeta")}));
+    QVERIFY(hive.value(QStringLiteral("software\\VELTRANE\\sub"), QStringLiteral("VALUE")));
+    QVERIFY(hive.deleteValue(QStringLiteral("software\\veltrane\\SUB"), QStringLiteral("value")));
+    QVERIFY(hive.values(QStringLiteral("Software\\Veltrane\\Sub")).isEmpty());
+    QVERIFY(!hive.setValue(QStringLiteral("Software\\Missing"), {QStringLiteral("A"), 4, {}}));
+    QVERIFY(!hive.deleteValue(QStringLiteral("Software\\Zeta"), QStringLiteral("A")));
+}
+
+void TestWineHive::newKeyGoesWhereWineWouldWriteIt() {
+    WineHive hive = parsed(kHeader +
+                           "\n[Software\\\\Alpha] 1\n\"A\"=\"1\"\n"
+                           "\n[Software\\\\Alpha\\\\Deep] 1\n"
+                           "\n[Software\\\\Gamma] 1\n");
+    hive.createKey(QStringLiteral("software\\Beta\\Inner"));
+    hive.createKey(QStringLiteral("Software\\Zulu"));
+    QVERIFY(hive.isModified());
+    const QByteArray text = hive.serialize();
+    const QList<qsizetype> positions = {
+        text.indexOf("[Software\\\\Alpha] "), text.indexOf("[Software\\\\Alpha\\\\Deep] "),
+        text.indexOf("[Software\\\\Beta] "),  text.indexOf("[Software\\\\Beta\\\\Inner] "),
+        text.indexOf("[Software\\\\Gamma] "), text.indexOf("[Software\\\\Zulu] ")};
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        QVERIFY2(positions[i] > 0, qPrintable(QString::number(i)));
+        if (i) QVERIFY(positions[i] > positions[i - 1]);
+    }
+    QVERIFY(text.contains("\n\n[Software\\\\Beta\\\\Inner] "));
+    QCOMPARE(hive.subkeys(QStringLiteral("Software")),
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                          QStringLiteral("Zulu")}));
+
+    // The text written for the new keys reads back as the same tree.
+    const WineHive again = parsed(text);
+    QVERIFY(again.hasKey(QStringLiteral("Software\\Beta\\Inner")));
+    QVERIFY(again.hasKey(QStringLiteral("Software\\Zulu")));
+}
+
+void TestWineHive::deletedKeyTakesItsSubtreeAndKeepsParent() {
+    WineHive hive = parsed(kHeader +
+                           "\n[Software\\\\Vendor\\\\App] 1\n\"A\"=\"1\"\n"
+                           "\n[Software\\\\Vendor\\\\App\\\\Sub] 1\n\"B\"=\"2\"\n"
+                           "\n[Software\\\\Vendor\\\\Application] 1\n");
+    QVERIFY(hive.deleteKey(QStringLiteral("SOFTWARE\\vendor\\app")));
+    QVERIFY(!hive.hasKey(QStringLiteral("Software\\Vendor\\App")));
+    QVERIFY(!hive.hasKey(QStringLiteral("Software\\Vendor\\App\\Sub")));
+    QVERIFY(hive.hasKey(QStringLiteral("Software\\Vendor\\Application")));
+    QVERIFY(!hive.deleteKey(QStringLiteral("Software\\Vendor\\App")));
+    QVERIFY(!hive.deleteKey(QString()));
+
+    // The last subkey of a key written only through its subkeys: the key itself stays.
+    QVERIFY(hive.deleteKey(QStringLiteral("Software\\Vendor\\Application")));
+    QVERIFY(hive.hasKey(QStringLiteral("Software\\Vendor")));
+    const WineHive again = parsed(hive.serialize());
+    QVERIFY(again.hasKey(QStringLiteral("Software\\Vendor")));
+    QVERIFY(again.subkeys(QStringLiteral("Software\\Vendor")).isEmpty());
+    QVERIFY(!hive.serialize().contains("\"A\"="));
+}
+
+void TestWineHive::valueOfKeyWithoutOwnBlockGetsOne() {
+    WineHive hive = parsed(kHeader + "\n[Software\\\\Vendor\\\\App] 1\n\"A\"=\"1\"\n");
+    QVERIFY(hive.setValue(QStringLiteral("Software\\Vendor"),
+                          {QStringLiteral("V"), 4, QByteArray("\1\0\0\0", 4)}));
+    const QByteArray text = hive.serialize();
+    QVERIFY(text.indexOf("[Software\\\\Vendor] ") < text.indexOf("[Software\\\\Vendor\\\\App] "));
+    QVERIFY(text.contains("\"V\"=dword:00000001\n"));
+    QCOMPARE(parsed(text).value(QStringLiteral("Software\\Vendor"), QStringLiteral("v"))->data,
+             QByteArray("\1\0\0\0", 4));
+}
+
+void TestWineHive::settingSameDataChangesNothing() {
+    const QByteArray text = kHeader + "\n[K] 1\n#time=1\n\"A\"=dword:00000001\n";
+    WineHive hive = parsed(text);
+    QVERIFY(
+        hive.setValue(QStringLiteral("K"), {QStringLiteral("a"), 4, QByteArray("\1\0\0\0", 4)}));
+    QVERIFY(!hive.isModified());
+    QVERIFY(hive.serialize() == text);
+}
+
+void TestWineHive::emptyHiveGainsKeys() {
+    WineHive hive = WineHive::empty(QStringLiteral("REGISTRY\\\\Machine"), QStringLiteral("win64"));
+    QVERIFY(hive.serialize() == kHeader);
+    hive.createKey(QStringLiteral("Software\\Veltrane"));
+    QVERIFY(hive.setValue(QStringLiteral("Software\\Veltrane"),
+                          {QString(), 1, utf16z(QStringLiteral("x"))}));
+    const WineHive again = parsed(hive.serialize());
+    QCOMPARE(again.value(QStringLiteral("Software\\Veltrane"), QString())->data,
+             utf16z(QStringLiteral("x")));
+}
+
+QTEST_GUILESS_MAIN(TestWineHive)
+#include "tst_winehive.moc"

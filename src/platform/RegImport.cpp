@@ -1,0 +1,75 @@
+#include "platform/RegImport.h"
+
+#include "platform/HiveFiles.h"
+#include "platform/RegFile.h"
+#include "platform/WineHive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+
+namespace {
+
+bool fail(QString* error, const QString& message) {
+    if (error) *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
+    const std::optional<QList<RegOperation>> operations =
+        RegFile::parse(file.readAll(), filePath, error);
+    if (!operations) return false;
+
+    const std::array<HiveId, 2> ids = {HiveId::LocalMachine, HiveId::CurrentUser};
+    std::array<bool, 2> touched = {false, false};
+    for (const RegOperation& op : *operations)
+        touched[op.key.hive == HiveId::LocalMachine ? 0 : 1] = true;
+
+    std::array<WineHive*, 2> live = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (!touched[i]) continue;
+        live[i] = hives.hive(ids[i], error);
+        if (!live[i]) return false;
+    }
+    const QString prefixDir = QFileInfo(hives.path(HiveId::LocalMachine)).absolutePath();
+    if (WineServerRunning(prefixDir))
+        return fail(error, QStringLiteral("a Wine server is running on %1; close its programs "
+                                          "(or run \"wineserver -k\") and try again")
+                               .arg(prefixDir));
+
+    RegFile::apply(*operations, live[0], live[1]);
+    QString saved;
+    for (int i = 0; i < 2; ++i) {
+        if (!touched[i] || hives.save(ids[i], error)) {
+            if (touched[i]) saved = hives.path(ids[i]);
+            continue;
+        }
+        // What could not be saved must not linger in memory as if it were the machine's.
+        for (HiveId id : ids) hives.discardChanges(id);
+        if (error && !saved.isEmpty())
+            *error +=
+                QStringLiteral(" (%1 was already saved with its part of %2)").arg(saved, filePath);
+        return false;
+    }
+    return true;
+}
+
+bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& filePath,
+                   QString* error) {
+    const WineHive* hive = hives.hive(key.hive, error);
+    if (!hive) return false;
+    if (!key.path.isEmpty() && !hive->hasKey(key.path))
+        return fail(error, QStringLiteral("the key %1 does not exist").arg(key.text()));
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(RegFile::exportTree(*hive, key)) < 0 ||
+        !file.commit())
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(filePath, file.errorString()));
+    return true;
+}

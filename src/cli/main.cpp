@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "cli/RegTool.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    RegTool tool(out, err);
+    return tool.run(app.arguments().mid(1));
+}

@@ -1,0 +1,149 @@
+#include "cli/RegTool.h"
+
+#include "cli/RegQuery.h"
+#include "cli/RegValueText.h"
+#include "platform/HiveFiles.h"
+#include "platform/Prefix.h"
+#include "platform/RegImport.h"
+#include "platform/RegKeyPath.h"
+#include "platform/WineHive.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("The operation completed successfully.");
+const QString kNotFound =
+    QStringLiteral("The system was unable to find the specified registry key or value.");
+
+}  // namespace
+
+int RegTool::run(const QStringList& arguments) {
+    QString error;
+    const std::optional<RegCommand> cmd = RegCommand::parse(arguments, &error);
+    if (!cmd) return badSyntax(error);
+    if (cmd->verb == RegCommand::Help) {
+        m_out << RegUsage();
+        return Done;
+    }
+    RegKeyPath key;
+    if (cmd->verb != RegCommand::Import) {
+        const std::optional<RegKeyPath> parsed = RegKeyPath::parse(cmd->key, &error);
+        if (!parsed) return badSyntax(error);
+        key = *parsed;
+        const bool changesKey =
+            cmd->verb == RegCommand::Add ||
+            (cmd->verb == RegCommand::Delete && !cmd->valueName && !cmd->allValues);
+        if (key.path.isEmpty() && changesKey)
+            return badSyntax(
+                QStringLiteral("%1 is a root key: it can be neither added to nor deleted")
+                    .arg(key.text()));
+    }
+    const QString prefixDir = Prefix::locate(cmd->prefixDir, &error);
+    if (prefixDir.isEmpty()) return failed(error);
+    HiveFiles hives(prefixDir);
+    return execute(*cmd, hives, key);
+}
+
+int RegTool::execute(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
+    switch (cmd.verb) {
+        case RegCommand::Query:
+            return query(cmd, hives, key);
+        case RegCommand::Add:
+            return add(cmd, hives, key);
+        case RegCommand::Delete:
+            return remove(cmd, hives, key);
+        case RegCommand::Export:
+            return exportKey(cmd, hives, key);
+        case RegCommand::Import: {
+            QString error;
+            if (!ImportRegFile(hives, cmd.file, &error)) return failed(error);
+            return succeeded();
+        }
+        case RegCommand::Help:
+            break;
+    }
+    return Done;
+}
+
+int RegTool::query(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
+    QString error;
+    const WineHive* hive = hives.hive(key.hive, &error);
+    if (!hive) return failed(error);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
+    RegQuery printer(*hive, m_out);
+    if (!cmd.valueName) {
+        printer.printKey(key, cmd.recurse);
+        return Done;
+    }
+    return printer.printValue(key, *cmd.valueName, cmd.recurse) ? Done : failed(kNotFound);
+}
+
+int RegTool::add(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
+    QString error;
+    std::optional<HiveValue> value;
+    if (cmd.valueName) {
+        value = RegValueText::fromCommandLine(*cmd.valueName, cmd.type, cmd.data, &error);
+        if (!value) return badSyntax(error);
+    }
+    WineHive* hive = hives.hive(key.hive, &error);
+    if (!hive) return failed(error);
+    if (value && hive->value(key.path, value->name) && !cmd.force)
+        return failed(QStringLiteral("The value \"%1\" already exists in %2; add /f to replace it "
+                                     "(veltrane-reg does not prompt).")
+                          .arg(RegValueText::name(*value), key.text()));
+    hive->createKey(key.path);
+    if (value) hive->setValue(key.path, *value);
+    if (!hives.save(key.hive, &error)) return failed(error);
+    return succeeded();
+}
+
+int RegTool::remove(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
+    QString error;
+    WineHive* hive = hives.hive(key.hive, &error);
+    if (!hive) return failed(error);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
+    if (cmd.valueName && !hive->value(key.path, *cmd.valueName)) return failed(kNotFound);
+    if (!cmd.force)
+        return failed(
+            QStringLiteral("Deleting needs a confirmation, and veltrane-reg does not "
+                           "prompt; add /f to delete."));
+    if (cmd.valueName) {
+        hive->deleteValue(key.path, *cmd.valueName);
+    } else if (cmd.allValues) {
+        const QList<HiveValue> values = hive->values(key.path);
+        if (values.isEmpty()) return succeeded();
+        for (const HiveValue& value : values) hive->deleteValue(key.path, value.name);
+    } else {
+        hive->deleteKey(key.path);
+    }
+    if (!hives.save(key.hive, &error)) return failed(error);
+    return succeeded();
+}
+
+int RegTool::exportKey(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
+    QString error;
+    const WineHive* hive = hives.hive(key.hive, &error);
+    if (!hive) return failed(error);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
+    if (QFileInfo::exists(cmd.file) && !cmd.overwrite)
+        return failed(
+            QStringLiteral("The file %1 already exists; add /y to replace it.").arg(cmd.file));
+    if (!ExportRegFile(hives, key, cmd.file, &error)) return failed(error);
+    return succeeded();
+}
+
+int RegTool::succeeded() {
+    m_out << kSuccess << '\n';
+    return Done;
+}
+
+int RegTool::failed(const QString& message) {
+    m_err << "ERROR: " << message << '\n';
+    return Failed;
+}
+
+int RegTool::badSyntax(const QString& message) {
+    m_err << "ERROR: Invalid syntax: " << message << "\n\n" << RegUsage();
+    return BadSyntax;
+}

@@ -1,6 +1,37 @@
+#include "app/AppInfo.h"
+#include "app/Machine.h"
+#include "app/StartApplication.h"
+#include "app/modDialogs.h"
+#include "platform/AppFolder.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(AppInfo::Title);
+    QApplication::setApplicationVersion(AppInfo::Version());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tweaks and maintains a Windows 98, 98 SE or ME machine (a Wine prefix)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption prefixOption(QStringLiteral("prefix"),
+                                          QStringLiteral("The Wine prefix of the machine."),
+                                          QStringLiteral("DIR"));
+    parser.addOption(prefixOption);
+    parser.process(app);
+
+    QString error;
+    const QString dir = Prefix::locate(parser.value(prefixOption), &error);
+    if (dir.isEmpty()) {
+        modDialogs::MsgBox(error, modDialogs::vbCritical);
+        return 2;
+    }
+    Machine machine(dir, ApplicationFolder());
+    Application tool(machine.ctx);
+    QObject::connect(&tool, &Application::ended, &app, &QCoreApplication::exit);
+    const int status = tool.StartApplication();
+    return status >= 0 ? status : app.exec();
 }

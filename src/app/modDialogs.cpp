@@ -1,52 +1,166 @@
 #include "app/modDialogs.h"
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QErrorMessage>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 
 namespace modDialogs {
 
 namespace {
 
+const char* const kSystemDialogProperty = "veltraneSystemDialog";
+
+struct DialogColours {
+    std::optional<QColor> text;
+    std::optional<QColor> background;
+    std::optional<QColor> editText;
+    std::optional<QColor> editBackground;
+};
+
+bool IsSystemDialog(QWidget* w) {
+    if (!w->isWindow()) return false;
+    if (w->property(kSystemDialogProperty).toBool()) return true;
+    return qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w) ||
+           qobject_cast<QInputDialog*>(w) || qobject_cast<QColorDialog*>(w) ||
+           qobject_cast<QFontDialog*>(w) || qobject_cast<QProgressDialog*>(w) ||
+           qobject_cast<QErrorMessage*>(w);
+}
+
+// Watches every widget being polished on the UI thread, as the system's call-window-procedure
+// hook watches window creation.
+class DialogHook : public QObject {
+public:
+    DialogColours colours;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (IsSystemDialog(w)) Colour(w);
+        }
+        return false;
+    }
+
+private:
+    void Colour(QWidget* dialog) {
+        QPalette p = dialog->palette();
+        auto set = [&p](const std::optional<QColor>& c,
+                        std::initializer_list<QPalette::ColorRole> roles) {
+            if (!c || !c->isValid()) return;
+            for (auto role : roles) p.setColor(role, *c);
+        };
+        set(colours.text, {QPalette::WindowText, QPalette::ButtonText});
+        set(colours.background, {QPalette::Window});
+        set(colours.editText, {QPalette::Text});
+        set(colours.editBackground, {QPalette::Base});
+        dialog->setPalette(p);
+        // The hook lives until the dialog it coloured is gone.
+        connect(dialog, &QObject::destroyed, this, &DialogHook::Remove, Qt::UniqueConnection);
+    }
+
+    void Remove();
+};
+
 QColor g_base = Qt::white;
 Responder g_responder;
+QPointer<DialogHook> g_hook;
+
+void DialogHook::Remove() {
+    qApp->removeEventFilter(this);
+    deleteLater();
+    if (g_hook == this) g_hook.clear();
+}
 
 }  // namespace
 
-void SetBaseColour(const QColor& colour) { g_base = colour; }
-QColor BaseColour() { return g_base; }
+void SetBaseColour(const QColor& colour) {
+    g_base = colour.isValid() ? colour : QColor(Qt::white);
+}
+QColor BaseColour() {
+    return g_base;
+}
 
-void SetDialogColours(std::optional<QColor>, std::optional<QColor>, std::optional<QColor>,
-                      std::optional<QColor>) {}
+void SetDialogColours(std::optional<QColor> text, std::optional<QColor> background,
+                      std::optional<QColor> editText, std::optional<QColor> editBackground) {
+    if (!g_hook) {
+        g_hook = new DialogHook;
+        qApp->installEventFilter(g_hook);
+    }
+    g_hook->colours = {text, background, editText, editBackground};
+}
 
-void SetStandardDialogColours() { SetDialogColours(Qt::black, g_base, Qt::black, g_base); }
+void SetStandardDialogColours() {
+    SetDialogColours(Qt::black, g_base, Qt::black, g_base);
+}
 
-void SetResponder(Responder responder) { g_responder = std::move(responder); }
+bool DialogHookInstalled() {
+    return !g_hook.isNull();
+}
+
+void MarkSystemDialog(QWidget* dialog) {
+    dialog->setProperty(kSystemDialogProperty, true);
+}
+
+void SetResponder(Responder responder) {
+    g_responder = std::move(responder);
+}
 
 int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent) {
     SetStandardDialogColours();
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setTextFormat(Qt::PlainText);
+    // Windows line breaks; a blank line between paragraphs stays a blank line.
+    box.setText(QString(text)
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (flags & 0xF0) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
+        case vbCritical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case vbQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case vbExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case vbInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     switch (flags & 0x0F) {
-    case vbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case vbYesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case vbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+        case vbOKCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case vbYesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case vbYesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
     }
+    box.ensurePolished();
     if (g_responder) return g_responder(box, text, flags, title);
     switch (box.exec()) {
-    case QMessageBox::Ok: return vbOK;
-    case QMessageBox::Yes: return vbYes;
-    case QMessageBox::No: return vbNo;
-    default: return vbCancel;
+        case QMessageBox::Ok:
+            return vbOK;
+        case QMessageBox::Yes:
+            return vbYes;
+        case QMessageBox::No:
+            return vbNo;
+        default:
+            return vbCancel;
     }
 }
 

@@ -12,6 +12,11 @@ class QMessageBox;
 // The one place that shows message boxes. Every box gets the standard colours first (black
 // text on the base colour taken at start), then shows its text, icon and buttons with the flags
 // and answers of the Windows message box, so callers read like the system they stand in for.
+//
+// Colouring works like a one-shot window hook: SetDialogColours records the colours and arms
+// the hook; the next system dialog polished on this thread (a message box, a file, input,
+// colour, font or progress dialog, or a widget marked with MarkSystemDialog) takes them, and
+// the hook disarms when that dialog is destroyed. The tool's own forms are never recoloured.
 namespace modDialogs {
 
 enum Flags : int {
@@ -38,12 +43,18 @@ inline const QString AppTitle = QStringLiteral("Veltrane");
 void SetBaseColour(const QColor& colour);
 QColor BaseColour();
 
-// Colours of the next system dialog shown on this thread; an argument not given keeps the
-// dialog's own colour for that part.
+// Colours of the next system dialog shown on this thread; an argument not given (or an invalid
+// colour) keeps the dialog's own colour for that part. A second call before the dialog appears
+// only replaces the values.
 void SetDialogColours(std::optional<QColor> text, std::optional<QColor> background,
                       std::optional<QColor> editText, std::optional<QColor> editBackground);
 // The standard call: black text on the base colour.
 void SetStandardDialogColours();
+// True between a SetDialogColours call and the destruction of the dialog it coloured.
+bool DialogHookInstalled();
+// Lets a dialog built by the tool in place of a system dialog (the folder chooser) take the
+// colours like one.
+void MarkSystemDialog(QWidget* dialog);
 
 // Sets the standard colours and shows a modal message box; returns vbOK, vbCancel, vbYes or
 // vbNo. Paragraphs separated by "\r\n\r\n" show as paragraphs.
@@ -52,8 +63,8 @@ int MsgBox(const QString& text, int flags = vbOKOnly, const QString& title = App
 
 // Tests: when set, called with every message box just before it would run its own event loop;
 // the function answers in place of the user. The box is fully built and coloured by then.
-using Responder = std::function<int(QMessageBox& box, const QString& text, int flags,
-                                    const QString& title)>;
+using Responder =
+    std::function<int(QMessageBox& box, const QString& text, int flags, const QString& title)>;
 void SetResponder(Responder responder);
 
 }  // namespace modDialogs

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "platform/MachineEnvironment.h"
+#include "platform/Prefix.h"
+#include "stores/FailureLog.h"
+#include "stores/IniStore.h"
+#include "stores/RegistryStore.h"
+
+// The Windows machine the tool runs on, with its stores, and the context every window gets.
+struct Machine {
+    Machine(const QString& prefixDir, const QString& appFolder)
+        : prefix(prefixDir),
+          registry(prefixDir, failures),
+          ini(prefix, failures),
+          environment(registry),
+          ctx{prefix, registry, ini, failures, environment, appFolder} {}
+
+    Prefix prefix;
+    FailureLog failures;
+    RegistryStore registry;
+    IniStore ini;
+    MachineEnvironment environment;
+    AppContext ctx;
+};

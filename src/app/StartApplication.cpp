@@ -1,0 +1,49 @@
+#include "app/StartApplication.h"
+
+#include "app/AppContext.h"
+#include "app/frmmain.h"
+#include "app/modDialogs.h"
+#include "security/PasswordStore.h"
+#include "security/frmLogin.h"
+
+#include <QApplication>
+#include <QPalette>
+
+Application::Application(AppContext& ctx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_passwords(std::make_unique<PasswordStore>(ctx.registry)) {}
+
+Application::~Application() {
+    delete m_login;
+    delete m_main;
+}
+
+int Application::StartApplication() {
+    // Message boxes take the window background of the system's colour scheme.
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    modDialogs::SetBaseColour(window.isValid() ? window : QColor(Qt::white));
+
+    if (m_passwords->IsPasswordSet()) {
+        m_login = new frmLogin(*m_passwords, [this] { ShowMainWindow(); });
+        m_login->setObjectName(QStringLiteral("frmLogin"));
+        m_login->show();
+        m_started = true;
+        return -1;
+    }
+    const bool shown = ShowMainWindow();
+    m_started = true;
+    return shown ? -1 : RefusedStatus;
+}
+
+bool Application::ShowMainWindow() {
+    if (m_main) return true;
+    auto* main = new frmmain(m_ctx);
+    if (!main->Form_Load()) {
+        delete main;
+        if (m_started) emit ended(RefusedStatus);
+        return false;
+    }
+    m_main = main;
+    connect(main, &frmmain::processEnded, this, [this] { emit ended(0); });
+    main->show();
+    return true;
+}

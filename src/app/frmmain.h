@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/RestartPrompt.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+struct AppContext;
+class IePanel;
+class MiscPanel;
+class OptimizerPanel;
+class PasswordStore;
+class PerformancePanel;
+class TaskPane;
+class frmAbout;
+class frmchangepass;
+class frmcreatepass;
+class frmremovepass;
+
+// The main window: the banner, the menus, the task pane on the left and the ten panels stacked
+// on the right. Form_Load runs the loading sequence; closing runs the closing steps and ends
+// the tool (processEnded).
+class frmmain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmmain(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmmain() override;
+
+    // The loading sequence. False when the machine is not Windows 98, 98 SE or ME: the refusal
+    // has been shown and the tool must end with a non-zero status.
+    bool Form_Load();
+
+    // The password scrambling, usable before the window loads.
+    static QString Encrypt(const QString& text);
+    static QString Decrypt(const QString& text);
+
+    void PlacePanels();
+    void BuildTaskPane();
+    void OnTaskItemClick(const QString& key);
+    QWidget* FrontPanel() const;
+
+    // Menu commands (also run by the task pane).
+    void mnu_createpass_Click();
+    void mnu_changepass_Click();
+    void mnu_rempassword_Click();
+    void restore_menu_Click();
+    void mnu_exit_Click();
+    void help_menu2_Click();
+    void about_menu_Click();
+    // The About box, single instance; owned by this window or without an owner.
+    void ShowAbout(bool owned);
+
+    // Tests replace how Wine's restart is found and started.
+    void SetRestartPrompt(RestartPrompt prompt);
+
+    // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
+    static constexpr int kOuterWidth = 744;
+    static constexpr int kOuterHeight = 494;
+
+    static const QString WrongVersionMessage;
+    static const QString OptimizerInformation;
+
+    // Banner.
+    QLabel* Label5 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLabel* Label22 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    TaskPane* TaskPane1 = nullptr;
+
+    // Panels.
+    PerformancePanel* Frame16 = nullptr;
+    MiscPanel* Frame17 = nullptr;
+    IePanel* Frame18 = nullptr;
+    OptimizerPanel* Frame14 = nullptr;
+    QGroupBox* Frame20 = nullptr;
+    QGroupBox* Frame21 = nullptr;
+    QGroupBox* Frame22 = nullptr;
+    QGroupBox* Frame23 = nullptr;
+    QGroupBox* Frame24 = nullptr;
+    QGroupBox* Frame25 = nullptr;
+    QCheckBox* Check15 = nullptr;
+    QPlainTextEdit* Text7 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+
+    // Menus.
+    QMenu* file_menu = nullptr;
+    QMenu* help_menu = nullptr;
+    QAction* mnu_createpass = nullptr;
+    QAction* mnu_changepass = nullptr;
+    QAction* mnu_rempassword = nullptr;
+    QAction* restore_menu = nullptr;
+    QAction* mnu_exit = nullptr;
+    QAction* help_menu2 = nullptr;
+    QAction* about_menu = nullptr;
+
+    frmAbout* About() const;
+    frmcreatepass* CreatePassDialog() const;
+    frmchangepass* ChangePassDialog() const;
+    frmremovepass* RemovePassDialog() const;
+
+signals:
+    // The closing steps are done: the tool ends.
+    void processEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildBanner(QWidget* central);
+    void BuildMenus();
+    void BuildPanels();
+    void ApplyResizeRule();
+    void BringToFront(QWidget* panel);
+    void LoadSpyText();
+
+    AppContext& m_ctx;
+    std::unique_ptr<PasswordStore> m_passwords;
+    RestartPrompt m_restart;
+    QStackedWidget* m_stack = nullptr;
+    QPointer<frmAbout> m_about;
+    QPointer<frmcreatepass> m_createpass;
+    QPointer<frmchangepass> m_changepass;
+    QPointer<frmremovepass> m_removepass;
+    bool m_inResizeRule = false;
+    bool m_closed = false;
+};

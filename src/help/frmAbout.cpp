@@ -1,0 +1,135 @@
+#include "help/frmAbout.h"
+
+#include "app/AppInfo.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const QString frmAbout::SupportUrl = QStringLiteral("https://forum.quorlex.example/veltrane/");
+const QString frmAbout::FamilyUrl = QStringLiteral("https://www.quorlex.example/");
+const QString frmAbout::SpyAdListUrl = QStringLiteral("https://www.quorlex.example/iespyads/");
+const QString frmAbout::ControlsMakerUrl = QStringLiteral("https://www.caldercontrols.example/");
+
+namespace {
+
+// A label that shows its caption underlined and opens its address in the default browser.
+QLabel* HyperLink(const QString& name, const QString& caption, const QString& url,
+                  QWidget* parent) {
+    auto* link = new QLabel(parent);
+    link->setObjectName(name);
+    link->setTextFormat(Qt::RichText);
+    link->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()));
+    link->setOpenExternalLinks(true);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setToolTip(url);
+    link->setAccessibleName(caption);
+    return link;
+}
+
+QFrame* Line(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowTitle(QStringLiteral("About ") + AppInfo::Title);
+
+    picIcon = new QLabel(this);
+    QSvgRenderer logo(appFolder + QStringLiteral("/icons/logo.svg"));
+    if (logo.isValid()) {
+        QPixmap pixmap(48, 48);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        logo.render(&p);
+        p.end();
+        picIcon->setPixmap(pixmap);
+    }
+    picIcon->setFixedSize(48, 48);
+
+    lblTitle = new QLabel(AppInfo::Title, this);
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPointSize(18);
+    titleFont.setBold(true);
+    lblTitle->setFont(titleFont);
+    lblVersion = new QLabel(QStringLiteral("Version ") + AppInfo::Version(), this);
+    lblDescription = new QLabel(QStringLiteral("A program for Windows 98 and ME"), this);
+    lblDisclaimer = new QLabel(
+        QStringLiteral("The IE Spy Ads site list is kindly provided by Martin Ellery."), this);
+    lblDisclaimer->setWordWrap(true);
+    Label1 = new QLabel(
+        QStringLiteral("User interface controls by Calder Controls, with our thanks."), this);
+    Label1->setWordWrap(true);
+    Label2 =
+        new QLabel(QStringLiteral("Calder Controls - free controls for every programmer."), this);
+    Label2->setWordWrap(true);
+
+    mkcHyperLinks1 =
+        HyperLink(QStringLiteral("mkcHyperLinks1"), QStringLiteral("Support"), SupportUrl, this);
+    mkcHyperLinks2 = HyperLink(QStringLiteral("mkcHyperLinks2"), QStringLiteral("Quorlex WebSite"),
+                               FamilyUrl, this);
+    mkcHyperLinks3 = HyperLink(QStringLiteral("mkcHyperLinks3"), QStringLiteral("IE Spy Ad Site"),
+                               SpyAdListUrl, this);
+    mkcHyperLinks4 = HyperLink(QStringLiteral("mkcHyperLinks4"), QUrl(ControlsMakerUrl).host(),
+                               ControlsMakerUrl, this);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* head = new QGridLayout;
+    head->addWidget(picIcon, 0, 0, 3, 1, Qt::AlignTop);
+    head->addWidget(lblTitle, 0, 1);
+    head->addWidget(lblVersion, 1, 1);
+    head->addWidget(lblDescription, 2, 1);
+    head->setColumnStretch(1, 1);
+    head->setHorizontalSpacing(14);
+
+    auto* links = new QHBoxLayout;
+    links->addWidget(mkcHyperLinks1);
+    links->addStretch(1);
+    links->addWidget(mkcHyperLinks2);
+    links->addStretch(1);
+    links->addWidget(mkcHyperLinks3);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(mkcHyperLinks4);
+    bottom->addStretch(1);
+    bottom->addWidget(cmdOK);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(Line(this));
+    layout->addWidget(lblDisclaimer);
+    layout->addLayout(links);
+    layout->addWidget(Line(this));
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addLayout(bottom);
+    setFixedWidth(380);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    // OK is both the default and the cancel button.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The About box: title, version, what the tool is for, credits and four web links.
+class frmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmAbout(const QString& appFolder, QWidget* parent = nullptr);
+
+    // The web addresses behind the links.
+    static const QString SupportUrl;
+    static const QString FamilyUrl;
+    static const QString SpyAdListUrl;
+    static const QString ControlsMakerUrl;
+
+    QLabel* picIcon = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblDisclaimer = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* mkcHyperLinks1 = nullptr;
+    QLabel* mkcHyperLinks2 = nullptr;
+    QLabel* mkcHyperLinks3 = nullptr;
+    QLabel* mkcHyperLinks4 = nullptr;
+    QPushButton* cmdOK = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "security/PasswordDialog.h"
+
+#include <functional>
+
+// "Quorlex Login": asked for at start while a password is set. The right password opens the
+// main window; closing the dialog otherwise ends the tool, as it is the only window then.
+class frmLogin : public PasswordDialog {
+    Q_OBJECT
+public:
+    frmLogin(PasswordStore& store, std::function<void()> showMainWindow, QWidget* parent = nullptr);
+
+    QLineEdit* txtPassword = nullptr;
+
+private:
+    void cmdOK_Click() override;
+
+    std::function<void()> m_showMainWindow;
+};

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Loading and saving an unchanged hive, against cp of the same file (the floor for any rewrite):
+# Wine's system.reg fixture and a generated 20 MB hive. Prints time and peak-memory ratios.
+# Needs hyperfine and GNU time (Debian packages hyperfine and time).
+#
+#   bench/hive.sh            builds hivebench in build-bench (Release) beside this folder's parent
+#   BUILD_DIR=dir bench/hive.sh   uses (and builds in) another build folder
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+fixture=$root/tests/platform/fixtures/wine8/system.reg
+
+for tool in hyperfine /usr/bin/time python3; do
+    command -v "$tool" >/dev/null || { echo "bench/hive.sh needs $tool" >&2; exit 1; }
+done
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target hivebench -j2 >/dev/null
+bench=$build/bench/hivebench
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$bench" generate "$work/big.reg" 20
+
+# Mean seconds of one hyperfine result file.
+mean() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$1"; }
+# Peak resident set in bytes of one run of the command.
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n1 | awk '{print $1 * 1024}'; }
+
+printf '%-22s %10s %10s %10s %10s %12s %12s\n' file size ours_ms cp_ms time_ratio rss_ratio cp_rss_ratio
+for input in "$fixture" "$work/big.reg"; do
+    size=$(stat -c %s "$input")
+    runs=$(( size > 5000000 ? 10 : 30 ))
+    hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/ours.json" \
+        "$bench load-save '$input' '$work/out.reg'" >/dev/null
+    hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/cp.json" \
+        "cp '$input' '$work/out.reg'" >/dev/null
+    ours=$(mean "$work/ours.json")
+    cp=$(mean "$work/cp.json")
+    rss=$(peak "$bench" load-save "$input" "$work/out.reg")
+    cprss=$(peak cp "$input" "$work/out.reg")
+    python3 - "$(basename "$input")" "$size" "$ours" "$cp" "$rss" "$cprss" <<'PY'
+import sys
+name, size, ours, cp, rss, cprss = sys.argv[1], int(sys.argv[2]), *map(float, sys.argv[3:])
+print(f"{name:<22} {size:>10} {ours*1000:>10.1f} {cp*1000:>10.2f} {ours/cp:>10.1f} "
+      f"{rss/size:>10.2f} {cprss/size:>12.3f}")
+PY
+done
+echo "time_ratio = load+save / cp; rss_ratio = peak resident memory / file size"

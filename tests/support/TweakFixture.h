@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "platform/MachineEnvironment.h"
+#include "platform/Prefix.h"
+#include "stores/FailureLog.h"
+#include "stores/IniStore.h"
+#include "stores/RegistryStore.h"
+#include "support/core/TempPrefix.h"
+#include "tweaks/Memory.h"
+
+#include <QMap>
+#include <QStringList>
+
+struct TweakSetup {
+    // Value lines in Wine's hive format for keys of HKEY_LOCAL_MACHINE and
+    // HKEY_CURRENT_USER; a key not among the usual ones is added.
+    QMap<QString, QByteArray> hklm;
+    QMap<QString, QByteArray> hkcu;
+    QStringList missingKeys;  // usual keys left out of the machine
+    QByteArray systemIni = "[386enh]\r\n\r\n[vcache]\r\n";
+};
+
+// A small machine holding every key the tweak panels write (empty unless a test adds values),
+// with the stores and the AppContext the tweak code runs on.
+class TweakFixture {
+public:
+    using Setup = TweakSetup;
+
+    explicit TweakFixture(const Setup& setup = {});
+
+    // The value lines of a key as the hive file holds them now, in file order, joined where a
+    // line continues: "\"CacheWriteDelay\"=dword:000007d0". `found` tells whether the key
+    // exists at all.
+    QStringList HklmValues(const QString& key, bool* found = nullptr) const;
+    QStringList HkcuValues(const QString& key, bool* found = nullptr) const;
+    // The key=value lines of a system.ini section, in file order.
+    QStringList IniLines(const QString& section) const;
+
+    // A memory source reporting `megabytes` of installed memory.
+    static MemoryInfo::Source Megabytes(double megabytes);
+
+    TempPrefix temp;
+    Prefix prefix;
+    FailureLog failures;
+    RegistryStore registry;
+    IniStore ini;
+    MachineEnvironment environment;
+    AppContext ctx;
+};

@@ -22,7 +22,8 @@ bool fail(QString* error, const QString& message) {
 bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
+        return fail(error,
+                    QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString()));
     const std::optional<QList<RegOperation>> operations =
         RegFile::parse(file.readAll(), filePath, error);
     if (!operations) return false;
@@ -40,9 +41,9 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     }
     const QString prefixDir = QFileInfo(hives.path(HiveId::LocalMachine)).absolutePath();
     if (WineServerRunning(prefixDir))
-        return fail(error, QStringLiteral("a Wine server is running on %1; close its programs "
-                                          "(or run \"wineserver -k\") and try again")
-                               .arg(prefixDir));
+        return fail(error, QStringLiteral("Could not import %1: Wine is running on %2: close its "
+                                          "programs (or run `wineserver -k`) and try again")
+                               .arg(filePath, prefixDir));
 
     RegFile::apply(*operations, live[0], live[1]);
     QString saved;
@@ -70,6 +71,7 @@ bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& fileP
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(RegFile::exportTree(*hive, key)) < 0 ||
         !file.commit())
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(filePath, file.errorString()));
+        return fail(error,
+                    QStringLiteral("Could not write %1: %2").arg(filePath, file.errorString()));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/HiveFiles.h"
 #include "platform/RegData.h"
 #include "platform/WineHive.h"
+#include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 
@@ -94,6 +95,7 @@ private slots:
     void badSyntax();
     void importAndExport();
     void importReportsBadLine();
+    void hiveProblemsAreReported();
     void queriesTheDefaultMachine();
 };
 
@@ -405,6 +407,35 @@ void TestVeltraneReg::importReportsBadLine() {
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith("ERROR: " + file + ", line 6: bad dword value"), qPrintable(r.err));
     QCOMPARE(m.prefix.read("system.reg"), system);
+    QCOMPARE(m.prefix.read("user.reg"), user);
+}
+
+void TestVeltraneReg::hiveProblemsAreReported() {
+    Machine m;
+    FakeWineServer server(m.prefix.dir());
+    QVERIFY(server.start());
+    const QByteArray before = m.prefix.read("system.reg");
+    Result r = m.run({"add", "HKLM\\Software\\Foo", "/v", "New", "/d", "x"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("ERROR: Could not save %1: Wine is running on %2: close its "
+                                   "programs (or run `wineserver -k`) and try again\n")
+                        .arg(m.prefix.path("system.reg"), m.prefix.dir()));
+    QCOMPARE(m.prefix.read("system.reg"), before);
+    r = m.run({"query", "HKLM\\Software\\Foo", "/v", "Name"});
+    QCOMPARE(r.code, 0);  // reading is harmless while Wine runs
+    server.stop();
+
+    m.prefix.write("user.reg", TempPrefix::userHeader() + "\n[Software\\\\Bar 1700000000\n");
+    const QByteArray user = m.prefix.read("user.reg");
+    for (const QStringList& args : {QStringList{"query", "HKCU\\Software\\Bar"},
+                                    QStringList{"add", "HKCU\\Software\\Bar", "/v", "a", "/f"}}) {
+        r = m.run(args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.startsWith("ERROR: ") && r.err.contains(m.prefix.path("user.reg") + ", line 6"),
+            qPrintable(r.err));
+    }
     QCOMPARE(m.prefix.read("user.reg"), user);
 }
 

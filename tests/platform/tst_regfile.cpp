@@ -3,12 +3,16 @@
 #include "platform/RegFile.h"
 #include "platform/RegImport.h"
 #include "platform/WineHive.h"
+#include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -64,6 +68,9 @@ private slots:
     void reportsBadLines();
     void importsIntoBothHives();
     void badLineAppliesNothing();
+    void unreadableHiveAppliesNothing();
+    void refusedWhileWineRuns();
+    void failedSaveIsReportedAndForgotten();
     void exportsRegeditFormat();
     void exportThenImportRoundTrips();
 };
@@ -282,6 +289,74 @@ void TestRegFile::badLineAppliesNothing() {
     QCOMPARE(prefix.read("system.reg"), system);
     QCOMPARE(prefix.read("user.reg"), user);
     QVERIFY(hives.hive(HiveId::LocalMachine)->hasKey("Software\\Foo"));
+}
+
+void TestRegFile::unreadableHiveAppliesNothing() {
+    TempPrefix prefix(kSystemBody, "\n[Environment 1700000000\n");
+    const QByteArray system = prefix.read("system.reg");
+    const QByteArray user = prefix.read("user.reg");
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("both.reg"),
+                                   "REGEDIT4\r\n\r\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=\"x\"\r\n"
+                                   "[HKEY_CURRENT_USER\\Software]\r\n");
+    HiveFiles hives(prefix.dir());
+    QString error;
+    QVERIFY(!ImportRegFile(hives, file, &error));
+    QVERIFY2(error.contains(prefix.path("user.reg") + ", line 6"), qPrintable(error));
+    QCOMPARE(prefix.read("system.reg"), system);
+    QCOMPARE(prefix.read("user.reg"), user);
+}
+
+void TestRegFile::refusedWhileWineRuns() {
+    TempPrefix prefix(kSystemBody, kUserBody);
+    const QByteArray system = prefix.read("system.reg");
+    QTemporaryDir dir;
+    const QString file =
+        writeFile(dir, QStringLiteral("in.reg"),
+                  "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n");
+    FakeWineServer server(prefix.dir());
+    QVERIFY(server.start());
+    HiveFiles hives(prefix.dir());
+    QString error;
+    QVERIFY(!ImportRegFile(hives, file, &error));
+    QCOMPARE(error, QStringLiteral("Could not import %1: Wine is running on %2: close its "
+                                   "programs (or run `wineserver -k`) and try again")
+                        .arg(file, prefix.dir()));
+    QCOMPARE(prefix.read("system.reg"), system);
+    QVERIFY(!hives.hive(HiveId::LocalMachine)->value("Software\\Foo", "New"));
+}
+
+void TestRegFile::failedSaveIsReportedAndForgotten() {
+    TempPrefix prefix(kSystemBody, kUserBody);
+    const QByteArray user = prefix.read("user.reg");
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("both.reg"),
+                                   "REGEDIT4\r\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n"
+                                   "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
+    HiveFiles hives(prefix.dir());
+    // The disk fills up while the user hive is written.
+    hives.setWriteFunction([](int fd, const char* data, qint64 size) -> qint64 {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n).contains("user.reg")) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    QString error;
+    QVERIFY(!ImportRegFile(hives, file, &error));
+    QVERIFY2(error.startsWith("Could not save " + prefix.path("user.reg")), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("(%1 was already saved with its part of %2)")
+                                .arg(prefix.path("system.reg"), file)),
+             qPrintable(error));
+    QCOMPARE(prefix.read("user.reg"), user);
+    QVERIFY(HiveFiles(prefix.dir()).hive(HiveId::LocalMachine)->value("Software\\Foo", "New"));
+    // The change that could not be saved is not left in memory as if it were on disk.
+    QVERIFY(hives.hive(HiveId::CurrentUser)->value("Environment", "TEMP"));
 }
 
 void TestRegFile::exportsRegeditFormat() {

@@ -150,19 +150,19 @@ private:
         if (m_current == Current::None) return fail(QStringLiteral("a value before the first key"));
         if (m_current == Current::Key && m_key.path.isEmpty())
             return fail(QStringLiteral("a root key cannot hold values"));
-        if (!data(&value)) return false;
+        bool remove = false;
+        if (!data(&value, &remove)) return false;
         if (m_current == Current::Deleted) return true;  // regedit ignores values of a deleted key
-        m_out.append(
-            {m_deleting ? RegOperation::DeleteValue : RegOperation::SetValue, m_key, value});
+        m_out.append({remove ? RegOperation::DeleteValue : RegOperation::SetValue, m_key, value});
         return true;
     }
 
-    bool data(HiveValue* value) {
-        m_deleting = false;
+    // The data after '='; *remove for "-", which deletes the value.
+    bool data(HiveValue* value, bool* remove) {
         const QString rest = m_line.mid(m_pos);
         if (rest.startsWith(QLatin1Char('-'))) {
             ++m_pos;
-            m_deleting = true;
+            *remove = true;
             return expectEnd();
         }
         if (rest.startsWith(QLatin1Char('"'))) {
@@ -257,7 +257,6 @@ private:
     QString m_error;
     Current m_current = Current::None;
     RegKeyPath m_key;
-    bool m_deleting = false;
 };
 
 QString escaped(const QString& text) {

@@ -408,6 +408,11 @@ void TestVeltraneReg::importReportsBadLine() {
     QVERIFY2(r.err.startsWith("ERROR: " + file + ", line 6: bad dword value"), qPrintable(r.err));
     QCOMPARE(m.prefix.read("system.reg"), system);
     QCOMPARE(m.prefix.read("user.reg"), user);
+
+    const Result missing = m.run({"import", dir.filePath("none.reg")});
+    QCOMPARE(missing.code, 1);
+    QVERIFY2(missing.err.startsWith("ERROR: Could not read " + dir.filePath("none.reg")),
+             qPrintable(missing.err));
 }
 
 void TestVeltraneReg::hiveProblemsAreReported() {

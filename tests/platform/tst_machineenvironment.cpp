@@ -1,0 +1,141 @@
+#include "platform/MachineEnvironment.h"
+#include "stores/FailureLog.h"
+#include "stores/RegistryStore.h"
+#include "support/core/TempPrefix.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray key(const QByteArray& path, const QByteArray& values) {
+    return "\n[" + path + "] 1797180000\n" + values;
+}
+
+const QByteArray kUserEnvironment = "Environment";
+const QByteArray kMachineEnvironment =
+    "System\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment";
+
+}  // namespace
+
+class tst_MachineEnvironment : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowsVersion_data();
+    void windowsVersion();
+    void value_data();
+    void value();
+    void selfReferenceEnds();
+};
+
+void tst_MachineEnvironment::windowsVersion_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<int>("expected");
+
+    const struct {
+        const char* wine;
+        int number;
+    } wineNames[] = {{"win95", 400}, {"win98", 410}, {"winme", 490},  {"nt40", 400},
+                     {"win2k", 500}, {"winxp", 501}, {"vista", 600},  {"win7", 601},
+                     {"win8", 602},  {"win81", 603}, {"win10", 1000}, {"WinME", 490}};
+    // Wine's own setting is asked first, whatever the registry's version keys say.
+    const QByteArray ntKey = key("Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion",
+                                 "\"CurrentVersion\"=\"6.1\"\n");
+    for (const auto& [wine, number] : wineNames)
+        QTest::newRow(wine) << ntKey
+                            << key("Software\\\\Wine", "\"Version\"=\"" + QByteArray(wine) + "\"\n")
+                            << number;
+
+    const QByteArray ninetyEight = key("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion",
+                                       "\"VersionNumber\"=\"4.10.2222\"\n");
+    QTest::newRow("NT CurrentVersion when Wine names none")
+        << ntKey + ninetyEight << QByteArray() << 601;
+    QTest::newRow("unknown Wine name falls back")
+        << key("Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion",
+               "\"CurrentVersion\"=\"5.1\"\n")
+        << key("Software\\\\Wine", "\"Version\"=\"win31\"\n") << 501;
+    QTest::newRow("VersionNumber of Windows 98 SE") << ninetyEight << QByteArray() << 410;
+    QTest::newRow("VersionNumber of Windows ME")
+        << key("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion",
+               "\"VersionNumber\"=\"4.90.3000\"\n")
+        << QByteArray() << 490;
+    QTest::newRow("nothing readable") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("garbage version")
+        << key("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion", "\"VersionNumber\"=\"four\"\n")
+        << QByteArray() << 0;
+}
+
+void tst_MachineEnvironment::windowsVersion() {
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, user);
+    QFETCH(int, expected);
+
+    TempPrefix machine(system, user);
+    FailureLog failures;
+    RegistryStore registry(machine.dir(), failures);
+    QCOMPARE(MachineEnvironment(registry).windowsVersion(), expected);
+}
+
+void tst_MachineEnvironment::value_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray machineEnv = key(kMachineEnvironment,
+                                      "\"SystemRoot\"=\"D:\\\\WIN98\"\n"
+                                      "\"TEMP\"=str(2):\"%SystemRoot%\\\\TEMP\"\n"
+                                      "\"windir\"=str(2):\"%SystemRoot%\"\n"
+                                      "\"USERPROFILE\"=\"D:\\\\WIN98\\\\Profiles\\\\Ann\"\n");
+    const QByteArray userEnv = key(kUserEnvironment,
+                                   "\"TMP\"=str(2):\"%USERPROFILE%\\\\Tmp\"\n"
+                                   "\"TEMP\"=\"E:\\\\Scratch\"\n"
+                                   "\"Odd\"=str(2):\"%NoSuchVar%\\\\%windir%\"\n");
+
+    QTest::newRow("user environment first") << machineEnv << userEnv << "TEMP"
+                                            << "E:\\Scratch";
+    QTest::newRow("machine environment next, references expanded")
+        << machineEnv << QByteArray() << "TEMP"
+        << "D:\\WIN98\\TEMP";
+    QTest::newRow("user value refers to machine value") << machineEnv << userEnv << "TMP"
+                                                        << "D:\\WIN98\\Profiles\\Ann\\Tmp";
+    QTest::newRow("names in any case") << machineEnv << userEnv << "WINDIR"
+                                       << "D:\\WIN98";
+    QTest::newRow("unknown reference kept") << machineEnv << userEnv << "odd"
+                                            << "%NoSuchVar%\\D:\\WIN98";
+    QTest::newRow("missing variable") << machineEnv << userEnv << "COMSPEC"
+                                      << "";
+    QTest::newRow("windir default") << QByteArray() << QByteArray() << "windir"
+                                    << "C:\\WINDOWS";
+    QTest::newRow("TEMP default") << QByteArray() << QByteArray() << "TEMP"
+                                  << "C:\\WINDOWS\\TEMP";
+    QTest::newRow("TMP default") << QByteArray() << QByteArray() << "tmp"
+                                 << "C:\\WINDOWS\\TEMP";
+    QTest::newRow("SystemRoot names the Windows folder")
+        << QByteArray() << key(kUserEnvironment, "\"windir\"=\"F:\\\\W\"\n") << "SystemRoot"
+        << "F:\\W";
+}
+
+void tst_MachineEnvironment::value() {
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, user);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    TempPrefix machine(system, user);
+    FailureLog failures;
+    RegistryStore registry(machine.dir(), failures);
+    QCOMPARE(MachineEnvironment(registry).value(name), expected);
+}
+
+void tst_MachineEnvironment::selfReferenceEnds() {
+    TempPrefix machine(key(kMachineEnvironment, "\"Loop\"=str(2):\"%Loop%x\"\n"));
+    FailureLog failures;
+    RegistryStore registry(machine.dir(), failures);
+    const QString value = MachineEnvironment(registry).value(QStringLiteral("loop"));
+    QVERIFY2(value.startsWith(QLatin1String("%Loop%x")), qPrintable(value));
+}
+
+QTEST_GUILESS_MAIN(tst_MachineEnvironment)
+#include "tst_machineenvironment.moc"

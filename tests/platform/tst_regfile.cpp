@@ -5,6 +5,7 @@
 #include "platform/WineHive.h"
 #include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
+#include "support/core/TestPaths.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +74,7 @@ private slots:
     void failedSaveIsReportedAndForgotten();
     void exportsRegeditFormat();
     void exportThenImportRoundTrips();
+    void wineHiveRoundTripsThroughRegFile();
 };
 
 void TestRegFile::parsesEveryValueForm_data() {
@@ -446,6 +448,31 @@ void TestRegFile::exportThenImportRoundTrips() {
         }
     }
     QCOMPARE(to->subkeys("Software\\Src"), QStringList{"Child"});
+}
+
+void TestRegFile::wineHiveRoundTripsThroughRegFile() {
+    QFile fixture(testDataDir() + "/platform/fixtures/wine8/system.reg");
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    TempPrefix source;
+    source.write("system.reg", fixture.readAll());
+    TempPrefix target;
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.reg");
+    const QString second = dir.filePath("second.reg");
+    const RegKeyPath root{HiveId::LocalMachine, QString()};
+    QString error;
+    HiveFiles sourceHives(source.dir());
+    QVERIFY2(ExportRegFile(sourceHives, root, first, &error), qPrintable(error));
+    HiveFiles targetHives(target.dir());
+    QVERIFY2(ImportRegFile(targetHives, first, &error), qPrintable(error));
+    HiveFiles reread(target.dir());
+    QVERIFY2(ExportRegFile(reread, root, second, &error), qPrintable(error));
+    QFile a(first);
+    QFile b(second);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray exported = a.readAll();
+    QVERIFY(exported.size() > 1000000);
+    QVERIFY(exported == b.readAll());
 }
 
 QTEST_GUILESS_MAIN(TestRegFile)

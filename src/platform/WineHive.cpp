@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -82,8 +83,23 @@ void appendEscaped(QByteArray& out, QStringView text, char delimiter1, char deli
 
 // Reads an escaped string from s[pos] up to its unescaped closing character. Returns the index
 // just past that character, or -1 when the line ends first. Raw bytes above 0x7F are UTF-8.
+// Without out the text is only checked.
 qsizetype parseEscaped(QByteArrayView s, qsizetype pos, char end, QString* out) {
+    // Most names and strings are plain ASCII.
+    qsizetype plain = pos;
+    while (plain < s.size() && s[plain] != end && s[plain] != '\\' &&
+           static_cast<unsigned char>(s[plain]) < 0x80)
+        ++plain;
+    if (plain < s.size() && s[plain] == end) {
+        if (out) *out = QString::fromLatin1(s.sliced(pos, plain - pos));
+        return plain + 1;
+    }
+    if (!out) {
+        while (plain < s.size() && s[plain] != end) plain += s[plain] == '\\' ? 2 : 1;
+        return plain < s.size() ? plain + 1 : -1;
+    }
     QString result;
+    result.reserve(s.size() - pos);
     QByteArray pendingUtf8;
     const auto flush = [&] {
         if (pendingUtf8.isEmpty()) return;
@@ -205,9 +221,9 @@ struct Lines {
     }
 };
 
-// Parses one value (name, type and data) whose first line is given; a hex value may take
-// continuation lines from more. Returns nullptr, or what is wrong.
-const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out) {
+// Parses one value (name, type and, with withData, data) whose first line is given; a hex
+// value may take continuation lines from more. Returns nullptr, or what is wrong.
+const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool withData = true) {
     qsizetype p = skipSpaces(line, 0);
     if (p < line.size() && line[p] == '@') {
         out->name.clear();
@@ -232,10 +248,10 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out) {
     for (const TextTag& t : kTextTags) {
         if (!rest.startsWith(t.tag)) continue;
         QString text;
-        const qsizetype q = parseEscaped(rest, t.tag.size(), '"', &text);
+        const qsizetype q = parseEscaped(rest, t.tag.size(), '"', withData ? &text : nullptr);
         if (q < 0 || skipSpaces(rest, q) != rest.size()) return "malformed value";
         out->type = t.type;
-        out->data = utf16Bytes(text, true);
+        if (withData) out->data = utf16Bytes(text, true);
         return nullptr;
     }
     if (rest.startsWith("dword:")) {
@@ -247,8 +263,10 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out) {
         if (digits == 0 || digits > 8 || skipSpaces(rest, q) != rest.size())
             return "malformed value";
         out->type = kRegDword;
-        out->data = QByteArray(4, '\0');
-        for (int i = 0; i < 4; ++i) out->data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        if (withData) {
+            out->data = QByteArray(4, '\0');
+            for (int i = 0; i < 4; ++i) out->data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
         return nullptr;
     }
     qsizetype q = 0;
@@ -273,7 +291,7 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out) {
             int value = hexDigit(s[q++]);
             if (q < s.size() && isHexDigit(s[q])) value = value * 16 + hexDigit(s[q++]);
             if (q < s.size() && isHexDigit(s[q])) return "malformed value";
-            data += static_cast<char>(value);
+            if (withData) data += static_cast<char>(value);
             q = skipSpaces(s, q);
             if (q < s.size() && s[q] == ',') ++q;
             q = skipSpaces(s, q);
@@ -297,19 +315,11 @@ quint64 fileTimeNow() {
 }  // namespace
 
 struct WineHive::Impl {
-    // A piece of text: a slice of the parsed file, or text of our own once changed.
+    // A piece of text: a slice of the parsed file, or text of our own (in written) once changed.
     struct Span {
         qsizetype offset = 0;
         qsizetype length = 0;
-        QByteArray own;
-        bool owned = false;
-
-        static Span of(QByteArray text) {
-            Span s;
-            s.own = std::move(text);
-            s.owned = true;
-            return s;
-        }
+        qsizetype own = -1;
     };
 
     struct Node;
@@ -318,7 +328,6 @@ struct WineHive::Impl {
         enum Kind : quint8 { Other, Option, Time, Value };
         Kind kind = Other;
         Span text;
-        QString name;  // of a value
     };
 
     struct Block {
@@ -337,6 +346,7 @@ struct WineHive::Impl {
     };
 
     QByteArray source;
+    std::deque<QByteArray> written;
     Span header;
     QByteArray eol = "\n";
     std::vector<std::unique_ptr<Block>> blocks;
@@ -344,7 +354,25 @@ struct WineHive::Impl {
     bool modified = false;
 
     QByteArrayView view(const Span& s) const {
-        return s.owned ? QByteArrayView(s.own) : QByteArrayView(source).sliced(s.offset, s.length);
+        return s.own >= 0 ? QByteArrayView(written[s.own])
+                          : QByteArrayView(source).sliced(s.offset, s.length);
+    }
+    Span own(QByteArray text) {
+        written.push_back(std::move(text));
+        Span s;
+        s.own = static_cast<qsizetype>(written.size()) - 1;
+        return s;
+    }
+    // The name of a value item, as stored.
+    QString nameOf(const Item& item) const {
+        const QByteArrayView text = view(item.text);
+        const qsizetype p = skipSpaces(text, 0);
+        QString name;
+        if (p < text.size() && text[p] == '"') parseEscaped(text, p + 1, '"', &name);
+        return name;
+    }
+    bool isValueNamed(const Item& item, const QString& name) const {
+        return item.kind == Item::Value && nameOf(item).compare(name, Qt::CaseInsensitive) == 0;
     }
     Span slice(qsizetype from, qsizetype to) const {
         Span s;
@@ -427,9 +455,9 @@ struct WineHive::Impl {
     Block* insertBlock(Node* node, qsizetype index) {
         const quint64 now = fileTimeNow();
         auto block = std::make_unique<Block>();
-        block->leading = Span::of(eol);
-        block->keyLine = Span::of(keyLine('[' + pathText(node) + ']', now));
-        block->items.push_back({Item::Time, Span::of(timeLine(now)), {}});
+        block->leading = own(eol);
+        block->keyLine = own(keyLine('[' + pathText(node) + ']', now));
+        block->items.push_back({Item::Time, own(timeLine(now))});
         block->node = node;
         Block* raw = block.get();
         node->blocks.push_back(raw);
@@ -445,13 +473,13 @@ struct WineHive::Impl {
         QString ignored;
         const qsizetype open = line.indexOf('[');
         const qsizetype close = parseEscaped(line, open + 1, ']', &ignored);
-        block->keyLine = Span::of(keyLine(line.first(close).toByteArray(), now));
+        block->keyLine = own(keyLine(line.first(close).toByteArray(), now));
         auto time = std::find_if(block->items.begin(), block->items.end(),
                                  [](const Item& i) { return i.kind == Item::Time; });
         if (time != block->items.end())
-            time->text = Span::of(timeLine(now));
+            time->text = own(timeLine(now));
         else
-            block->items.insert(block->items.begin(), {Item::Time, Span::of(timeLine(now)), {}});
+            block->items.insert(block->items.begin(), {Item::Time, own(timeLine(now))});
         modified = true;
     }
 
@@ -472,7 +500,7 @@ struct WineHive::Impl {
 };
 
 WineHive::WineHive() : d(std::make_unique<Impl>()) {
-    d->header = Impl::Span::of(kSignature.toByteArray() + '\n');
+    d->header = d->own(kSignature.toByteArray() + '\n');
 }
 WineHive::~WineHive() = default;
 WineHive::WineHive(WineHive&&) noexcept = default;
@@ -483,7 +511,7 @@ WineHive WineHive::empty(const QString& relativeTo, const QString& arch) {
     QByteArray header =
         kSignature.toByteArray() + "\n;; All keys relative to " + relativeTo.toUtf8() + '\n';
     if (!arch.isEmpty()) header += "\n#arch=" + arch.toUtf8() + '\n';
-    hive.d->header = Impl::Span::of(header);
+    hive.d->header = hive.d->own(header);
     return hive;
 }
 
@@ -545,16 +573,16 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             continue;
         }
         if (pending >= 0) {
-            current->items.push_back({Impl::Item::Other, d.slice(pending, start), {}});
+            current->items.push_back({Impl::Item::Other, d.slice(pending, start)});
             pending = -1;
         }
         if (t[0] == '#') {
             const auto kind = t.startsWith("#time=") ? Impl::Item::Time : Impl::Item::Option;
-            current->items.push_back({kind, d.slice(start, lines.pos), {}});
+            current->items.push_back({kind, d.slice(start, lines.pos)});
         } else if (t[0] == '"' || t[0] == '@') {
             HiveValue value;
-            if (const char* what = parseValue(t, lines, &value)) return fail(what);
-            current->items.push_back({Impl::Item::Value, d.slice(start, lines.pos), value.name});
+            if (const char* what = parseValue(t, lines, &value, false)) return fail(what);
+            current->items.push_back({Impl::Item::Value, d.slice(start, lines.pos)});
         } else {
             return fail("unrecognized line");
         }
@@ -562,7 +590,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!current)
         d.header = d.slice(0, text.size());
     else if (pending >= 0)
-        current->items.push_back({Impl::Item::Other, d.slice(pending, text.size()), {}});
+        current->items.push_back({Impl::Item::Other, d.slice(pending, text.size())});
     return hive;
 }
 
@@ -678,8 +706,7 @@ std::optional<HiveValue> WineHive::value(const QString& path, const QString& nam
     for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
         const auto& items = (*b)->items;
         for (auto i = items.rbegin(); i != items.rend(); ++i)
-            if (i->kind == Impl::Item::Value && i->name.compare(name, Qt::CaseInsensitive) == 0)
-                return d->valueOf(*i);
+            if (d->isValueNamed(*i, name)) return d->valueOf(*i);
     }
     return std::nullopt;
 }
@@ -690,12 +717,11 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
     for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
         auto& items = (*b)->items;
         for (auto i = items.rbegin(); i != items.rend(); ++i) {
-            if (i->kind != Impl::Item::Value || i->name.compare(value.name, Qt::CaseInsensitive))
-                continue;
+            if (!d->isValueNamed(*i, value.name)) continue;
             const HiveValue old = d->valueOf(*i);
             if (old.type == value.type && old.data == value.data) return true;
             // The stored name keeps its letter case, as in Windows.
-            i->text = Impl::Span::of(d->valueText({i->name, value.type, value.data}));
+            i->text = d->own(d->valueText({d->nameOf(*i), value.type, value.data}));
             d->touch(*b);
             return true;
         }
@@ -706,14 +732,14 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
             : node->blocks.front();
     auto& items = block->items;
     auto at = std::find_if(items.begin(), items.end(), [&](const Impl::Item& i) {
-        return i.kind == Impl::Item::Value && sortsBefore(value.name, i.name);
+        return i.kind == Impl::Item::Value && sortsBefore(value.name, d->nameOf(i));
     });
     if (at == items.end()) {
         at = items.begin();
         for (auto i = items.begin(); i != items.end(); ++i)
             if (i->kind != Impl::Item::Other) at = i + 1;
     }
-    items.insert(at, {Impl::Item::Value, Impl::Span::of(d->valueText(value)), value.name});
+    items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
     d->touch(block);
     return true;
 }
@@ -723,9 +749,8 @@ bool WineHive::deleteValue(const QString& path, const QString& name) {
     if (!node) return false;
     bool removed = false;
     for (Impl::Block* block : node->blocks) {
-        const auto count = std::erase_if(block->items, [&](const Impl::Item& i) {
-            return i.kind == Impl::Item::Value && i.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const auto count = std::erase_if(
+            block->items, [&](const Impl::Item& i) { return d->isValueNamed(i, name); });
         if (count) {
             d->touch(block);
             removed = true;

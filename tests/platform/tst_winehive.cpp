@@ -79,6 +79,9 @@ private slots:
     void valueOfKeyWithoutOwnBlockGetsOne();
     void settingSameDataChangesNothing();
     void emptyHiveGainsKeys();
+    void crLfHiveKeepsItsLineEnds();
+    void commentsAndRepeatedKeysAreKept();
+    void keyNamesWithBracketsAreEscaped();
 };
 
 void TestWineHive::wineFixtureRoundTripsByteForByte_data() {
@@ -382,6 +385,46 @@ void TestWineHive::emptyHiveGainsKeys() {
     const WineHive again = parsed(hive.serialize());
     QCOMPARE(again.value(QStringLiteral("Software\\Veltrane"), QString())->data,
              utf16z(QStringLiteral("x")));
+}
+
+void TestWineHive::crLfHiveKeepsItsLineEnds() {
+    QByteArray text = kHeader + "\n[K] 1\n#time=1\n\"A\"=\"x\"\n";
+    text.replace("\n", "\r\n");
+    WineHive hive = parsed(text);
+    QVERIFY(hive.serialize() == text);
+    QVERIFY(hive.setValue(QStringLiteral("K"), {QStringLiteral("B"), 3, QByteArray(30, '\1')}));
+    hive.createKey(QStringLiteral("L"));
+    const QByteArray after = hive.serialize();
+    QCOMPARE(after.count('\n'), after.count("\r\n"));
+    QVERIFY(parsed(after).value(QStringLiteral("K"), QStringLiteral("B")));
+}
+
+void TestWineHive::commentsAndRepeatedKeysAreKept() {
+    const QByteArray text = kHeader +
+                            "\n;; a comment of our own\n[K] 1\n\"A\"=\"first\"\n; inside\n"
+                            "\"B\"=\"b\"\n\n[K] 2\n\"A\"=\"second\"\n";
+    WineHive hive = parsed(text);
+    QVERIFY(hive.serialize() == text);
+    // As when Wine loads it, the later text of a value wins.
+    QCOMPARE(hive.value(QStringLiteral("K"), QStringLiteral("A"))->data,
+             utf16z(QStringLiteral("second")));
+    QCOMPARE(hive.values(QStringLiteral("K")).size(), 2);
+    QVERIFY(hive.setValue(QStringLiteral("K"), {QStringLiteral("C"), 4, QByteArray(4, '\0')}));
+    const QByteArray after = hive.serialize();
+    QVERIFY(after.contains(";; a comment of our own\n[K] "));
+    QVERIFY(after.contains("\n; inside\n"));
+    QVERIFY(hive.deleteValue(QStringLiteral("K"), QStringLiteral("a")));
+    QVERIFY(!parsed(hive.serialize()).value(QStringLiteral("K"), QStringLiteral("A")));
+}
+
+void TestWineHive::keyNamesWithBracketsAreEscaped() {
+    WineHive hive = WineHive::empty(QStringLiteral("REGISTRY\\\\Machine"));
+    hive.createKey(QStringLiteral("Software\\App [1]\\\u00c4"));
+    const QByteArray text = hive.serialize();
+    QVERIFY(text.contains("\n[Software\\\\App \\[1\\]\\\\\\xc4] "));
+    QCOMPARE(parsed(text).subkeys(QStringLiteral("Software")),
+             QStringList(QStringLiteral("App [1]")));
+    QVERIFY(parsed(text).hasKey(QStringLiteral("software\\app [1]\\\u00e4")));
 }
 
 QTEST_GUILESS_MAIN(TestWineHive)

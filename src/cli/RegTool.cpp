@@ -34,10 +34,10 @@ int RegTool::run(const QStringList& arguments) {
         const bool changesKey =
             cmd->verb == RegCommand::Add ||
             (cmd->verb == RegCommand::Delete && !cmd->valueName && !cmd->allValues);
-        if (key.path.isEmpty() && changesKey)
+        if (key.isRoot && changesKey)
             return badSyntax(
-                QStringLiteral("%1 is a root key: it can be neither added to nor deleted")
-                    .arg(key.text()));
+                QStringLiteral("%1 is a root key: it cannot be added, deleted or given values")
+                    .arg(cmd->key));
     }
     const QString prefixDir = Prefix::locate(cmd->prefixDir, &error);
     if (prefixDir.isEmpty()) return failed(error);

@@ -104,7 +104,7 @@ private:
         const std::optional<RegKeyPath> key = RegKeyPath::parse(name.trimmed(), &error);
         if (!key) return fail(error);
         if (remove) {
-            if (key->path.isEmpty()) return fail(QStringLiteral("a root key cannot be deleted"));
+            if (key->isRoot) return fail(QStringLiteral("a root key cannot be deleted"));
             m_out.append({RegOperation::DeleteKey, *key, {}});
             m_current = Current::Deleted;
             return true;
@@ -148,7 +148,7 @@ private:
         ++m_pos;
         skipBlanks();
         if (m_current == Current::None) return fail(QStringLiteral("a value before the first key"));
-        if (m_current == Current::Key && m_key.path.isEmpty())
+        if (m_current == Current::Key && m_key.isRoot)
             return fail(QStringLiteral("a root key cannot hold values"));
         bool remove = false;
         if (!data(&value, &remove)) return false;

@@ -34,6 +34,7 @@ std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error)
         if (root.compare(QLatin1String(alias.name), Qt::CaseInsensitive) != 0) continue;
         RegKeyPath key;
         key.hive = alias.hive;
+        key.isRoot = rest.isEmpty();
         const QString base = QLatin1String(alias.base);
         key.path = base.isEmpty() || rest.isEmpty() ? base + rest : base + QLatin1Char('\\') + rest;
         return key;

@@ -11,7 +11,8 @@
 // HKEY_LOCAL_MACHINE\Software\Classes, as on Windows 98.
 struct RegKeyPath {
     HiveId hive = HiveId::LocalMachine;
-    QString path;  // without the root; empty for the root itself
+    QString path;         // without the root; empty for the root itself
+    bool isRoot = false;  // the root as named (HKEY_CLASSES_ROOT has a path), never deleted
 
     // Roots are matched without regard to letter case, in long or short form (HKLM, HKCU, HKCR).
     // nullopt with *error naming the unsupported root.

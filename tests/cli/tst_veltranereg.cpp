@@ -338,6 +338,8 @@ void TestVeltraneReg::badSyntax_data() {
     QTest::newRow("odd binary") << QStringList{"add", "HKLM\\A",    "/v", "x",
                                                "/t",  "REG_BINARY", "/d", "abc"};
     QTest::newRow("root deleted") << QStringList{"delete", "HKCU", "/f"};
+    QTest::newRow("classes root deleted") << QStringList{"delete", "HKCR", "/f"};
+    QTest::newRow("value added to a root") << QStringList{"add", "HKLM", "/v", "x"};
     QTest::newRow("export without file") << QStringList{"export", "HKLM\\A"};
 }
 

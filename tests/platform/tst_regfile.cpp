@@ -207,6 +207,8 @@ void TestRegFile::reportsBadLines_data() {
                                      << "t.reg, line 3: a root key cannot hold values";
     QTest::newRow("root deleted") << QByteArray("REGEDIT4\n[-HKCU]\n")
                                   << "t.reg, line 2: a root key cannot be deleted";
+    QTest::newRow("classes root deleted") << QByteArray("REGEDIT4\n[-HKEY_CLASSES_ROOT\\]\n")
+                                          << "t.reg, line 2: a root key cannot be deleted";
     QTest::newRow("bad dword") << key + "\"a\"=dword:xyz\n"
                                << "t.reg, line 4: bad dword value";
     QTest::newRow("long dword") << key + "\"a\"=dword:123456789\n"

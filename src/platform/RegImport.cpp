@@ -48,8 +48,9 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     RegFile::apply(*operations, live[0], live[1]);
     QString saved;
     for (int i = 0; i < 2; ++i) {
-        if (!touched[i] || hives.save(ids[i], error)) {
-            if (touched[i]) saved = hives.path(ids[i]);
+        if (!touched[i]) continue;
+        if (hives.save(ids[i], error)) {
+            saved = hives.path(ids[i]);
             continue;
         }
         // What could not be saved must not linger in memory as if it were the machine's.

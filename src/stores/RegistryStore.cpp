@@ -71,6 +71,9 @@ struct RegistryStore::Impl {
         QString path;
         quint32 access;
         std::vector<Change> unsaved;
+        // The values as last enumerated, kept while the hive stays as it was then.
+        QList<HiveValue> listed;
+        std::optional<std::pair<quint64, quint64>> listedAt;
     };
 
     explicit Impl(const QString& prefixDir, FailureLog& failures)
@@ -81,6 +84,7 @@ struct RegistryStore::Impl {
     std::map<HKEY, Key> keys;
     HKEY lastHandle = 0;
     quint64 appliedGeneration[2] = {0, 0};
+    quint64 changes = 0;  // counts the changes this store made to either hive in memory
 
     static std::optional<HiveId> hiveOf(RootKey root) {
         if (root == HKEY_LOCAL_MACHINE) return HiveId::LocalMachine;
@@ -89,7 +93,8 @@ struct RegistryStore::Impl {
     }
     static int slot(HiveId id) { return id == HiveId::LocalMachine ? 0 : 1; }
 
-    static bool apply(WineHive& hive, const Change& change) {
+    bool apply(WineHive& hive, const Change& change) {
+        ++changes;
         switch (change.kind) {
             case Change::CreateKey:
                 hive.createKey(change.path);
@@ -131,7 +136,7 @@ struct RegistryStore::Impl {
         do {
             ++lastHandle;
         } while (lastHandle == 0 || keys.count(lastHandle));
-        keys.emplace(lastHandle, Key{hive, path, access, {}});
+        keys.emplace(lastHandle, Key{hive, path, access, {}, {}, std::nullopt});
         return lastHandle;
     }
 
@@ -211,7 +216,7 @@ HKEY RegistryStore::CreateKey(RootKey hive, const QString& path) {
     const HKEY handle = d->open(*id, path, kAllAccess);
     if (!h->hasKey(path)) {
         const Impl::Change create{Impl::Change::CreateKey, path, {}};
-        Impl::apply(*h, create);
+        d->apply(*h, create);
         d->keys.at(handle).unsaved.push_back(create);
     }
     return handle;
@@ -269,17 +274,23 @@ void RegistryStore::DeleteKey(RootKey hive, const QString& path) {
         return;
     }
     if (!h->deleteKey(path)) return;
+    ++d->changes;
     d->save(*id, nullptr);
 }
 
 std::optional<RegEnumValue> RegistryStore::EnumValue(HKEY key, quint32 index) {
-    const Impl::Key* k = d->key(key, KEY_QUERY_VALUE);
+    Impl::Key* k = d->key(key, KEY_QUERY_VALUE);
     if (!k) return std::nullopt;
     const WineHive* hive = d->current(k->hive, nullptr);
     if (!hive) return std::nullopt;
-    const QList<HiveValue> values = hive->values(k->path);
-    if (index >= static_cast<quint32>(values.size())) return std::nullopt;
-    const HiveValue& value = values[index];
+    // Callers walk the indexes one by one; the list is read once per state of the hive.
+    const std::pair<quint64, quint64> now{d->files.generation(k->hive), d->changes};
+    if (k->listedAt != now) {
+        k->listed = hive->values(k->path);
+        k->listedAt = now;
+    }
+    if (index >= static_cast<quint32>(k->listed.size())) return std::nullopt;
+    const HiveValue& value = k->listed[index];
     return RegEnumValue{singleByteName(value.name), value.type, singleByteData(value)};
 }
 

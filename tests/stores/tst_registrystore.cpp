@@ -347,6 +347,16 @@ void TestRegistryStore::enumerationEndsWithNoMore() {
     QStringList subkeys;
     for (quint32 j = 0; const auto name = store.EnumSubkey(key, j); ++j) subkeys.append(*name);
     QCOMPARE(subkeys, QStringList({QStringLiteral("App"), QStringLiteral("Tools")}));
+
+    // A value deleted meanwhile, here or outside, moves the later ones up.
+    const HKEY writer = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    store.DeleteValue(writer, QString());
+    QCOMPARE(store.EnumValue(key, 0)->name, QStringLiteral("Count"));
+    store.CloseKey(writer);
+    prefix.write(QStringLiteral("system.reg"),
+                 TempPrefix::systemHeader() + withValue("\"Other\"=dword:00000001"));
+    QCOMPARE(store.EnumValue(key, 0)->name, QStringLiteral("Other"));
+    QVERIFY(!store.EnumValue(key, 1));
 }
 
 void TestRegistryStore::writesReachTheFileByCloseKey() {

@@ -15,14 +15,16 @@ for tool in hyperfine /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "bench/hive.sh needs $tool" >&2; exit 1; }
 done
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target hivebench -j2 >/dev/null
-bench=$build/bench/hivebench
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; exit 1; }
+fi
+cmake --build "$build" --target hivebench -j2 >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; exit 1; }
+bench=$build/bench/hivebench
 "$bench" generate "$work/big.reg" 20
 
 # Mean seconds of one hyperfine result file.

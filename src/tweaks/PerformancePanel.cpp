@@ -31,8 +31,7 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("Frame16"));
 
     auto* memoryInfo = MakeFrame(QStringLiteral("Memory Info"), this);
-    auto* memoryGrid = new QGridLayout(memoryInfo);
-    memoryGrid->setVerticalSpacing(2);
+    auto* memoryGrid = MakeFrameGrid(memoryInfo);
     for (int i = 0; i < 7; ++i) {
         Label4[i] = new QLabel(QString::fromLatin1(kMemoryCaptions[i]), memoryInfo);
         Label4[i + 7] = new QLabel(memoryInfo);
@@ -43,27 +42,31 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     for (int i = 0; i < 14; ++i) Label4[i]->setObjectName(QStringLiteral("Label4(%1)").arg(i));
 
     auto* fileSystem = MakeFrame(QStringLiteral("FileSystem"), this);
-    auto* fileGrid = new QGridLayout(fileSystem);
-    fileGrid->setVerticalSpacing(2);
+    auto* fileGrid = MakeFrameGrid(fileSystem);
     m_boxes.Fill(fileGrid, fileSystem, Panel::Performance, 5);
     Combo2 = new QComboBox(fileSystem);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setEditable(true);
-    Combo2->setMinimumContentsLength(5);
-    fileGrid->addWidget(Combo2, 3, 1);
+    Combo2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Combo2 sits beside its box without widening the other rows.
+    auto* contiguous = new QHBoxLayout;
+    contiguous->setSpacing(4);
+    fileGrid->removeWidget(m_boxes.Box(catalogue::Check1(3)));
+    contiguous->addWidget(m_boxes.Box(catalogue::Check1(3)));
+    contiguous->addWidget(Combo2);
+    contiguous->addStretch();
+    fileGrid->addLayout(contiguous, 3, 0);
 
     auto* cdRom = MakeFrame(QStringLiteral("CD ROM\\RW"), this);
-    auto* cdGrid = new QGridLayout(cdRom);
+    auto* cdGrid = MakeFrameGrid(cdRom);
     m_boxes.Fill(cdGrid, cdRom, Panel::Performance, 1);
 
     auto* memory = MakeFrame(QStringLiteral("Memory"), this);
-    auto* memGrid = new QGridLayout(memory);
-    memGrid->setVerticalSpacing(2);
+    auto* memGrid = MakeFrameGrid(memory);
     m_boxes.Fill(memGrid, memory, Panel::Performance, 3);
 
     auto* timeOuts = MakeFrame(QStringLiteral("TimeOuts"), this);
-    auto* timeGrid = new QGridLayout(timeOuts);
-    timeGrid->setVerticalSpacing(2);
+    auto* timeGrid = MakeFrameGrid(timeOuts);
     m_boxes.Fill(timeGrid, timeOuts, Panel::Performance, 3);
 
     for (int i = 0; i < 5; ++i) Check1[i] = m_boxes.Box(catalogue::Check1(i));
@@ -89,6 +92,7 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     right->addWidget(memory);
     right->addStretch();
     auto* columns = new QHBoxLayout;
+    columns->setSpacing(6);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
@@ -97,6 +101,8 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     buttons->addWidget(Command3);
     buttons->addWidget(Command2);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
     outer->addLayout(columns, 1);
     outer->addLayout(buttons);
 

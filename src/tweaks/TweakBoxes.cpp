@@ -47,6 +47,14 @@ QGroupBox* MakeFrame(const QString& caption, QWidget* parent) {
     return new QGroupBox(caption, parent);
 }
 
+QGridLayout* MakeFrameGrid(QGroupBox* frame) {
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(1);
+    return grid;
+}
+
 QPushButton* MakeButton(const QString& name, const QString& caption, const QString& toolTip,
                         QWidget* parent) {
     auto* button = new QPushButton(caption, parent);

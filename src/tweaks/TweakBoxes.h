@@ -34,6 +34,8 @@ private:
 
 // A frame of a panel with its caption.
 QGroupBox* MakeFrame(const QString& caption, QWidget* parent);
+// The grid inside a frame, with the tight margins that let the panels fit their place.
+QGridLayout* MakeFrameGrid(QGroupBox* frame);
 // A button with caption and tool tip, named as on the form ("Command1").
 QPushButton* MakeButton(const QString& name, const QString& caption, const QString& toolTip,
                         QWidget* parent);

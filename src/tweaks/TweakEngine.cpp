@@ -10,6 +10,18 @@ namespace catalogue {
 
 namespace {
 
+std::function<void(const WriteRecord&)> g_observer;
+
+void Observe(const Tweak& t, const QString& name, const QString& data) {
+    if (!g_observer) return;
+    const QString where = t.store.kind == StoreKind::Ini
+                              ? QStringLiteral("system.ini [%1]").arg(t.store.key)
+                              : (t.store.hive == HKEY_CURRENT_USER ? QStringLiteral("HKCU\\")
+                                                                   : QStringLiteral("HKLM\\")) +
+                                    t.store.key;
+    g_observer({where, name, data});
+}
+
 bool IsNumberKind(StoreKind kind) {
     return kind == StoreKind::Dword || kind == StoreKind::Binary;
 }
@@ -33,17 +45,24 @@ void WriteStep(AppContext& ctx, HKEY key, const Tweak& t, const StoreStep& step,
                const TweakState& state) {
     const QString& name = step.name.isEmpty() ? t.store.name : step.name;
     if (t.store.kind == StoreKind::Ini) {
+        Observe(t, name, step.text);
         ctx.ini.WriteKey(ctx.systemIni(), t.store.key, name, step.text);
         return;
     }
     switch (step.action) {
         case StoreStep::Action::Delete:
+            Observe(t, name, QStringLiteral("delete"));
             ctx.registry.DeleteValue(key, name);
             return;
         case StoreStep::Action::SetCombo2Text:
-            if (const auto n = Combo2Number(state.Combo2)) ctx.registry.WriteDword(key, name, *n);
+            if (const auto n = Combo2Number(state.Combo2)) {
+                Observe(t, name, QString::number(*n));
+                ctx.registry.WriteDword(key, name, *n);
+            }
             return;
         case StoreStep::Action::Set:
+            Observe(t, name,
+                    t.store.kind == StoreKind::Text ? step.text : QString::number(step.number));
             switch (t.store.kind) {
                 case StoreKind::Dword:
                     ctx.registry.WriteDword(key, name, step.number);
@@ -61,6 +80,10 @@ void WriteStep(AppContext& ctx, HKEY key, const Tweak& t, const StoreStep& step,
 }
 
 }  // namespace
+
+void SetWriteObserver(std::function<void(const WriteRecord&)> observer) {
+    g_observer = std::move(observer);
+}
 
 bool ShownChecked(const LoadRule& rule, qint32 number) {
     switch (rule.when) {

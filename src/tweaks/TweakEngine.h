@@ -2,6 +2,7 @@
 
 #include "tweaks/TweakCatalogue.h"
 
+#include <functional>
 #include <optional>
 
 struct AppContext;
@@ -16,6 +17,18 @@ void ReadTweaks(AppContext& ctx, const Order& order, TweakState& state);
 
 // Writes what the catalogue says for each box of `order` as `state` has it.
 void WriteTweaks(AppContext& ctx, const Order& order, const TweakState& state);
+
+// One write of a save as it reaches the stores, in order: "HKLM\\<key>" or "system.ini
+// [<section>]", the value or key name, and "delete" or the data written.
+struct WriteRecord {
+    QString where;
+    QString name;
+    QString data;
+    friend bool operator==(const WriteRecord&, const WriteRecord&) = default;
+};
+// Called with every write of WriteTweaks before it is made; for tests that follow the order of
+// writing, which the hive files cannot show (they keep values sorted by name).
+void SetWriteObserver(std::function<void(const WriteRecord&)> observer);
 
 bool ShownChecked(const LoadRule& rule, qint32 number);
 bool ShownChecked(const LoadRule& rule, const QString& text);

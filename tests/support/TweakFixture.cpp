@@ -1,5 +1,10 @@
 #include "support/TweakFixture.h"
 
+#include <QDir>
+#include <QGroupBox>
+#include <QTest>
+#include <QWidget>
+
 namespace {
 
 const char* const kSystemKeys[] = {
@@ -108,4 +113,49 @@ MemoryInfo::Source TweakFixture::Megabytes(double megabytes) {
         r.TotalPhys = quint64(megabytes * 1024.0 * 1024.0 + 0.5);
         return r;
     };
+}
+
+QStringList LayoutProblems(QWidget& panel, const QString& name) {
+    QWidget window;
+    window.resize(kPanelWidth, kPanelHeight);
+    QWidget* oldParent = panel.parentWidget();
+    panel.setParent(&window);
+    panel.setGeometry(0, 0, kPanelWidth, kPanelHeight);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return {QStringLiteral("the panel was not shown")};
+    panel.grab().save(QDir::temp().filePath(QStringLiteral("veltrane-%1.png").arg(name)));
+
+    QStringList problems;
+    const QSize min = panel.minimumSizeHint();
+    if (min.width() > kPanelWidth || min.height() > kPanelHeight)
+        problems << QStringLiteral("panel needs %1 x %2").arg(min.width()).arg(min.height());
+    const auto children = panel.findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        // The parts inside a control (a combo box's edit field) are the control's business.
+        if (!w->isVisible() ||
+            (w->parentWidget() != &panel && !qobject_cast<QGroupBox*>(w->parentWidget())))
+            continue;
+        const QString id = w->objectName().isEmpty()
+                               ? QString::fromLatin1(w->metaObject()->className())
+                               : w->objectName();
+        const QSize need = w->minimumSizeHint();
+        if (w->width() < need.width() || w->height() < need.height())
+            problems << QStringLiteral("%1 is %2 x %3 but needs %4 x %5")
+                            .arg(id)
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(need.width())
+                            .arg(need.height());
+        const QRect onPanel(w->mapTo(&panel, QPoint()), w->size());
+        if (!panel.rect().contains(onPanel)) problems << id + QStringLiteral(" leaves the panel");
+        for (QWidget* other : children) {
+            if (other == w || other->parentWidget() != w->parentWidget() || !other->isVisible() ||
+                other < w)
+                continue;
+            if (w->geometry().intersects(other->geometry()))
+                problems << id + QStringLiteral(" overlaps ") + other->objectName();
+        }
+    }
+    panel.setParent(oldParent);
+    return problems;
 }

@@ -8,6 +8,7 @@
 #include "stores/RegistryStore.h"
 #include "support/core/TempPrefix.h"
 #include "tweaks/Memory.h"
+#include "tweaks/TweakEngine.h"
 
 #include <QMap>
 #include <QStringList>
@@ -48,3 +49,37 @@ public:
     MachineEnvironment environment;
     AppContext ctx;
 };
+
+// Records the writes of the tweak saves in the order they are made, as "name=data" (data
+// "delete" for a removed value), while it lives.
+class WriteRecorder {
+public:
+    WriteRecorder() {
+        catalogue::SetWriteObserver([this](const catalogue::WriteRecord& r) { records.append(r); });
+    }
+    ~WriteRecorder() { catalogue::SetWriteObserver({}); }
+    QStringList Writes() const {
+        QStringList out;
+        for (const auto& r : records) out.append(r.name + QLatin1Char('=') + r.data);
+        return out;
+    }
+    QList<catalogue::WriteRecord> records;
+};
+
+// Hive files keep a key's values sorted by name; tests compare them as sets.
+inline QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+class QWidget;
+
+// The place of every panel in the main window.
+inline constexpr int kPanelWidth = 545;
+inline constexpr int kPanelHeight = 428;
+
+// What does not fit when `panel` is shown at its place: a minimum size beyond the place, a
+// control smaller than it needs (clipped text), a control outside the panel, two controls of
+// one frame on top of each other. Saves a picture of the panel as veltrane-<name>.png in the
+// temporary folder.
+QStringList LayoutProblems(QWidget& panel, const QString& name);

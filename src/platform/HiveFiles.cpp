@@ -287,6 +287,9 @@ bool HiveFiles::save(HiveId id, QString* error) {
 
     // A hive reached through a symbolic link is replaced where it really lives.
     const QString target = now.exists ? QFileInfo(path).canonicalFilePath() : path;
+    // The rename could replace a hive its owner made read-only; that is left as it is.
+    if (now.exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        return fail(systemError(errno));
     if (const int e = d->writeAtomically(target, s.hive->serialize(), now.exists))
         return fail(systemError(e));
     s.hive->setUnmodified();

@@ -49,6 +49,7 @@ private slots:
     void saveIsRefusedWhileWineRuns();
     void serverOfUpstreamWineIsSeenToo();
     void hiveBehindSymbolicLinkIsSavedWhereItLives();
+    void readOnlyHiveIsNotReplaced();
 };
 
 void TestHiveFiles::missingFileIsEmptyAndCreatedOnlyWhenWritten() {
@@ -243,6 +244,23 @@ void TestHiveFiles::hiveBehindSymbolicLinkIsSavedWhereItLives() {
     QVERIFY(files.save(HiveId::LocalMachine));
     QVERIFY(QFileInfo(prefix.path(QStringLiteral("system.reg"))).isSymLink());
     QVERIFY(prefix.read(QStringLiteral("hives/system.reg")).contains("\"A\"=dword:00000009\n"));
+}
+
+void TestHiveFiles::readOnlyHiveIsNotReplaced() {
+    if (::geteuid() == 0) QSKIP("root may write to any file");
+    TempPrefix prefix(kBody);
+    const QByteArray path = QFile::encodeName(prefix.path(QStringLiteral("system.reg")));
+    QCOMPARE(::chmod(path.constData(), 0444), 0);
+    const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine)
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 9)));
+    QString error;
+    QVERIFY(!files.save(HiveId::LocalMachine, &error));
+    QCOMPARE(error, QStringLiteral("Could not save %1: %2")
+                        .arg(files.path(HiveId::LocalMachine),
+                             QString::fromLocal8Bit(std::strerror(EACCES))));
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
 }
 
 QTEST_GUILESS_MAIN(TestHiveFiles)

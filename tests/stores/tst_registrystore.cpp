@@ -7,6 +7,11 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 const QString kVendor = QStringLiteral("Software\\Vendor");
@@ -62,6 +67,7 @@ private slots:
     void unsavedWritesSurviveAnOutsideChange();
     void unparsableHiveIsReportedAndLeftAlone();
     void runningWineServerIsReportedAndFileLeftAlone();
+    void refusedWriteIsReported();
 };
 
 void TestRegistryStore::missingValuesAndKeysGivePresets() {
@@ -454,6 +460,21 @@ void TestRegistryStore::runningWineServerIsReportedAndFileLeftAlone() {
     const HKEY read = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_READ);
     QCOMPARE(store.ReadDword(read, QStringLiteral("Count")), 2000);
     QCOMPARE(store.EnumSubkey(read, 0), QStringLiteral("App"));
+}
+
+void TestRegistryStore::refusedWriteIsReported() {
+    if (::geteuid() == 0) QSKIP("root may write to any file");
+    TempPrefix prefix(kSystem);
+    const QString path = prefix.path(QStringLiteral("system.reg"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    FailureLog failures;
+    RegistryStore store(prefix.dir(), failures);
+    const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    store.WriteDword(key, QStringLiteral("Count"), 1);
+    store.CloseKey(key);
+    QCOMPARE(failures.entries(),
+             QStringList(QStringLiteral("Could not save %1: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(EACCES)))));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)

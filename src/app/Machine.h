@@ -14,7 +14,7 @@ struct Machine {
           registry(prefixDir, failures),
           ini(prefix, failures),
           environment(registry),
-          ctx{prefix, registry, ini, failures, environment, appFolder} {}
+          ctx{prefix, registry, ini, failures, environment, appFolder, {}, false} {}
 
     Prefix prefix;
     FailureLog failures;

@@ -4,10 +4,11 @@
 #include "platform/Cp1252.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"
+#include "stores/ToolKeys.h"
 
 #include <sodium.h>
 
-const QString PasswordStore::KeyPath = QStringLiteral("Software\\Harnbeck Software\\Veltrane");
+const QString PasswordStore::KeyPath = QLatin1String(kToolKeyPath);
 
 namespace {
 

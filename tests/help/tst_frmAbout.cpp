@@ -1,0 +1,61 @@
+#include "help/frmAbout.h"
+
+#include "support/core/TestPaths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+class tst_frmAbout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void namesTheToolAndItsVersion() {
+        frmAbout about(buildAppDir());
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Veltrane"));
+        QCOMPARE(about.lblTitle->text(), QStringLiteral("Veltrane"));
+        QCOMPARE(about.lblTitle->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.2"));
+        QCOMPARE(about.lblDescription->text(), QStringLiteral("A program for Windows 98 and ME"));
+        QVERIFY(!about.lblDisclaimer->text().isEmpty());
+        QVERIFY(about.picIcon->pixmap().width() > 0);
+        QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
+        QVERIFY(about.cmdOK->isDefault());
+    }
+
+    void linksShowTheirCaptionsAndAddresses() {
+        frmAbout about(buildAppDir());
+        const QList<QPair<QLabel*, QString>> links = {
+            {about.mkcHyperLinks1, QStringLiteral("Support")},
+            {about.mkcHyperLinks2, QStringLiteral("Quorlex WebSite")},
+            {about.mkcHyperLinks3, QStringLiteral("IE Spy Ad Site")}};
+        for (const auto& [link, caption] : links) {
+            QCOMPARE(link->accessibleName(), caption);
+            QVERIFY(link->openExternalLinks());
+            QVERIFY(link->text().contains(QStringLiteral("href=")));
+        }
+        QVERIFY(about.mkcHyperLinks4->text().contains(QUrl(frmAbout::ControlsMakerUrl).host()));
+    }
+
+    void enterAndEscapeClose_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscapeClose() {
+        QFETCH(int, key);
+        QPointer<frmAbout> about = new frmAbout(buildAppDir());
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyClick(about, Qt::Key(key));
+        QTRY_VERIFY(about.isNull());
+    }
+};
+
+QTEST_MAIN(tst_frmAbout)
+#include "tst_frmAbout.moc"

@@ -1,0 +1,138 @@
+#include "security/frmchangepass.h"
+
+#include "security/PasswordMessages.h"
+#include "security/PasswordStore.h"
+#include "support/AppFixture.h"
+#include "support/MessageBoxAnswers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace modDialogs;
+
+namespace {
+
+const QString kOld = QStringLiteral("Old Secret");
+
+// A machine whose password is kOld.
+struct Protected {
+    Protected() : m(AppFixture::ToolKey(), AppFixture::ToolKey()), store(m.machine.registry) {
+        store.StorePassword(kOld);
+    }
+    AppFixture m;
+    PasswordStore store;
+};
+
+}  // namespace
+
+class tst_frmchangepass : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void looksLikeTheChangeDialog() {
+        Protected p;
+        frmchangepass dialog(p.store);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Change Password"));
+        QCOMPARE(dialog.lblLabels[0]->text(), QStringLiteral("Enter old Password"));
+        QCOMPARE(dialog.lblLabels[1]->text(), QStringLiteral("Enter New Password"));
+        QCOMPARE(dialog.lblLabels[2]->text(), QStringLiteral("Retype New Password"));
+        for (QLineEdit* box : {dialog.txtUserName, dialog.txtPassword, dialog.Text1})
+            QCOMPARE(box->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.txtUserName->nextInFocusChain(), dialog.txtPassword);
+        QCOMPARE(dialog.txtPassword->nextInFocusChain(), dialog.Text1);
+        QCOMPARE(dialog.Text1->nextInFocusChain(), dialog.cmdOK);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("boxesAfter");
+        QTest::newRow("wrong old password comes first")
+            << QStringLiteral("old secret") << QStringLiteral("a") << QStringLiteral("b")
+            << PasswordMessages::OldIncorrect << int(vbInformation) << QStringLiteral("Veltrane")
+            << QStringList{QString(), QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("one new box empty is a mismatch")
+            << kOld << QString() << QStringLiteral("b") << PasswordMessages::NoMatch
+            << int(vbInformation) << QStringLiteral("Passwords Don't Match")
+            << QStringList{kOld, QString(), QString()};
+        QTest::newRow("blank new password")
+            << kOld << QString() << QString() << PasswordMessages::Blank << int(vbExclamation)
+            << QStringLiteral("Veltrane") << QStringList{kOld, QString(), QString()};
+        QTest::newRow("spaces only are blank")
+            << kOld << QStringLiteral("  ") << QStringLiteral("  ") << PasswordMessages::Blank
+            << int(vbExclamation) << QStringLiteral("Veltrane")
+            << QStringList{kOld, QStringLiteral("  "), QStringLiteral("  ")};
+        QTest::newRow("characters Windows cannot store")
+            << kOld << QStringLiteral("\u4e2d") << QStringLiteral("\u4e2d")
+            << PasswordMessages::NotStorable << int(vbExclamation) << QStringLiteral("Veltrane")
+            << QStringList{kOld, QStringLiteral("\u4e2d"), QStringLiteral("\u4e2d")};
+    }
+
+    void refusals() {
+        QFETCH(QString, old);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, retyped);
+        QFETCH(QString, message);
+        QFETCH(int, flags);
+        QFETCH(QString, title);
+        QFETCH(QStringList, boxesAfter);
+        Protected p;
+        const QByteArray before = p.m.systemHive();
+        MessageBoxAnswers answers;
+        frmchangepass dialog(p.store);
+        dialog.show();
+        dialog.txtUserName->setText(old);
+        dialog.txtPassword->setText(newPassword);
+        dialog.Text1->setText(retyped);
+        dialog.cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{message});
+        QCOMPARE(answers.shown().first().flags, flags);
+        QCOMPARE(answers.shown().first().title, title);
+        const QStringList boxes{dialog.txtUserName->text(), dialog.txtPassword->text(),
+                                dialog.Text1->text()};
+        QCOMPARE(boxes, boxesAfter);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(p.m.systemHive(), before);
+    }
+
+    void rightOldPasswordAndMatchingNewOnes() {
+        Protected p;
+        MessageBoxAnswers answers;
+        QPointer<frmchangepass> dialog = new frmchangepass(p.store);
+        dialog->show();
+        dialog->txtUserName->setText(kOld);
+        dialog->txtPassword->setText(QStringLiteral("New One"));
+        dialog->Text1->setText(QStringLiteral("New One"));
+        dialog->cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Password successfully changed.")});
+        QCOMPARE(answers.shown().first().flags, int(vbInformation));
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(p.store.Verify(QStringLiteral("New One")), PasswordStore::Verdict::Match);
+        QCOMPARE(p.store.Verify(kOld), PasswordStore::Verdict::Mismatch);
+    }
+
+    void unreadablePasswordCannotBeChanged() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::PasswordFlag());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        frmchangepass dialog(store);
+        dialog.txtPassword->setText(QStringLiteral("x"));
+        dialog.Text1->setText(QStringLiteral("x"));
+        dialog.cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{PasswordMessages::Unreadable});
+        QVERIFY(!m.systemHive().contains("\"Password\""));
+    }
+};
+
+QTEST_MAIN(tst_frmchangepass)
+#include "tst_frmchangepass.moc"

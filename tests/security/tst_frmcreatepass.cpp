@@ -1,0 +1,112 @@
+#include "security/frmcreatepass.h"
+
+#include "security/PasswordMessages.h"
+#include "security/PasswordStore.h"
+#include "support/AppFixture.h"
+#include "support/MessageBoxAnswers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace modDialogs;
+
+class tst_frmcreatepass : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void looksLikeTheCreateDialog() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        frmcreatepass dialog(store);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Create Password"));
+        QCOMPARE(dialog.lblLabels[0]->text(), QStringLiteral("Type password"));
+        QCOMPARE(dialog.lblLabels[1]->text(), QStringLiteral("Retype password"));
+        QCOMPARE(dialog.txtUserName->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.txtPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.txtUserName->nextInFocusChain(), dialog.txtPassword);
+        QCOMPARE(dialog.txtPassword->nextInFocusChain(), dialog.cmdOK);
+        QVERIFY(dialog.cmdOK->isDefault());
+    }
+
+    void mismatchEmptiesBothBoxes() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        QPointer<frmcreatepass> dialog = new frmcreatepass(store);
+        dialog->show();
+        dialog->txtUserName->setText(QStringLiteral("Apple"));
+        dialog->txtPassword->setText(QStringLiteral("apple"));
+        dialog->cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{PasswordMessages::NoMatch});
+        QCOMPARE(answers.shown().first().flags, int(vbInformation));
+        QCOMPARE(answers.shown().first().title, QStringLiteral("Passwords Don't Match"));
+        QVERIFY(dialog->txtUserName->text().isEmpty());
+        QVERIFY(dialog->txtPassword->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!store.IsPasswordSet());
+        delete dialog;
+    }
+
+    void matchingPasswordsAreStored() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        QPointer<frmcreatepass> dialog = new frmcreatepass(store);
+        dialog->show();
+        dialog->txtUserName->setText(QStringLiteral("Apple"));
+        dialog->txtPassword->setText(QStringLiteral("Apple"));
+        QTest::keyClick(dialog->txtPassword, Qt::Key_Return);
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Password successfully set.")});
+        QCOMPARE(answers.shown().first().flags, int(vbInformation));
+        QCOMPARE(answers.shown().first().title, QStringLiteral("Veltrane"));
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(m.userHive().contains("\"Password Set\"=dword:00000001"));
+        QCOMPARE(store.Verify(QStringLiteral("Apple")), PasswordStore::Verdict::Match);
+    }
+
+    void emptyPasswordIsAccepted() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        frmcreatepass dialog(store);
+        dialog.cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{PasswordMessages::Set});
+        QVERIFY(store.IsPasswordSet());
+        QCOMPARE(store.Verify(QString()), PasswordStore::Verdict::Match);
+    }
+
+    void unstorableCharactersAreRefused() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        frmcreatepass dialog(store);
+        dialog.txtUserName->setText(QStringLiteral("\u0416\u0416"));
+        dialog.txtPassword->setText(QStringLiteral("\u0416\u0416"));
+        dialog.cmdOK->click();
+        QCOMPARE(answers.texts(), QStringList{PasswordMessages::NotStorable});
+        QVERIFY(!store.IsPasswordSet());
+        QVERIFY(!m.systemHive().contains("\"Password\""));
+    }
+
+    void cancelChangesNothing() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        const QByteArray before = m.userHive();
+        QPointer<frmcreatepass> dialog = new frmcreatepass(store);
+        dialog->show();
+        dialog->txtUserName->setText(QStringLiteral("a"));
+        dialog->txtPassword->setText(QStringLiteral("a"));
+        dialog->cmdCancel->click();
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(m.userHive(), before);
+    }
+};
+
+QTEST_MAIN(tst_frmcreatepass)
+#include "tst_frmcreatepass.moc"

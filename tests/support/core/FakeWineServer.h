@@ -60,8 +60,8 @@ public:
     bool start() {
         int ready[2];
         int hold[2];
-        if (m_lockPath.isEmpty() || ::pipe(ready) != 0) return false;
-        if (::pipe(hold) != 0) return false;
+        if (m_lockPath.isEmpty() || ::pipe2(ready, O_CLOEXEC) != 0) return false;
+        if (::pipe2(hold, O_CLOEXEC) != 0) return false;
         m_child = ::fork();
         if (m_child < 0) return false;
         if (m_child == 0) {

@@ -739,6 +739,12 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
         for (auto i = items.begin(); i != items.end(); ++i)
             if (i->kind != Impl::Item::Other) at = i + 1;
     }
+    // The last line of a file may lack its line end; a line put after it needs one.
+    if (at != items.begin()) {
+        Impl::Item& before = *(at - 1);
+        const QByteArrayView text = d->view(before.text);
+        if (!text.endsWith('\n')) before.text = d->own(text.toByteArray() + d->eol);
+    }
     items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
     d->touch(block);
     return true;

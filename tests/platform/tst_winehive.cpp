@@ -80,6 +80,7 @@ private slots:
     void settingSameDataChangesNothing();
     void emptyHiveGainsKeys();
     void crLfHiveKeepsItsLineEnds();
+    void lastLineWithoutLineEndIsContinuedProperly();
     void commentsAndRepeatedKeysAreKept();
     void keyNamesWithBracketsAreEscaped();
 };
@@ -397,6 +398,17 @@ void TestWineHive::crLfHiveKeepsItsLineEnds() {
     const QByteArray after = hive.serialize();
     QCOMPARE(after.count('\n'), after.count("\r\n"));
     QVERIFY(parsed(after).value(QStringLiteral("K"), QStringLiteral("B")));
+}
+
+void TestWineHive::lastLineWithoutLineEndIsContinuedProperly() {
+    const QByteArray text = kHeader + "\n[K] 1\n#time=1\n\"A\"=\"x\"";
+    WineHive hive = parsed(text);
+    QVERIFY(hive.serialize() == text);
+    QVERIFY(hive.setValue(QStringLiteral("K"), {QStringLiteral("B"), 4, QByteArray(4, '\0')}));
+    hive.createKey(QStringLiteral("L"));
+    const WineHive again = parsed(hive.serialize());
+    QCOMPARE(again.values(QStringLiteral("K")).size(), 2);
+    QVERIFY(again.hasKey(QStringLiteral("L")));
 }
 
 void TestWineHive::commentsAndRepeatedKeysAreKept() {

@@ -1,11 +1,120 @@
 #include "tweaks/OptimizerPanel.h"
 
+#include "app/AppContext.h"
+#include "tweaks/Pause.h"
+#include "tweaks/frminettest.h"
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* StepLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
 
 OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Quorlex's Internet Optimizer"), parent), m_ctx(ctx) {
-    Combo3 = new QComboBox(this);
+    : QGroupBox(QStringLiteral("Quorlex's Internet Optimizer"), parent),
+      m_ctx(ctx),
+      m_optimizer(ctx, *this, m_probe, Pause) {
+    auto* autoFrame = new QGroupBox(QStringLiteral("Auto Optimizer"), this);
+    Label24 = StepLabel(QStringLiteral("Step 1:"), autoFrame);
+    Label25 = WrappedLabel(QStringLiteral("Select your rated (advertised) connection speed in "
+                                          "kilobits per second (kbps):"),
+                           autoFrame);
+    Combo3 = new QComboBox(autoFrame);
     Combo3->setEditable(true);
-    Label23 = new QLabel(this);
+    Combo3->setInsertPolicy(QComboBox::NoInsert);
+    Combo3->setMinimumWidth(200);
+    Label25->setBuddy(Combo3);
+    Check9 = new QCheckBox(QStringLiteral("I use a PPOE Connection"), autoFrame);
+    Label26 = StepLabel(QStringLiteral("Step 2:"), autoFrame);
+    Label27 =
+        WrappedLabel(QStringLiteral("Push the button to optimize your connection:"), autoFrame);
+    Command36 = new QPushButton(QStringLiteral("Optimize My Connection"), autoFrame);
+    Label28 = WrappedLabel(QStringLiteral("Make sure your connection to the internet is active!  "
+                                          "Do not hit the button if it isn't!"),
+                           autoFrame);
+    QFont warning = Label28->font();
+    warning.setBold(true);
+    Label28->setFont(warning);
+
+    auto* grid = new QGridLayout(autoFrame);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(Label24, 0, 0);
+    grid->addWidget(Label25, 0, 1, 1, 2);
+    grid->addWidget(Combo3, 1, 1);
+    grid->addWidget(Check9, 2, 1, 1, 2);
+    grid->setRowMinimumHeight(3, 8);
+    grid->addWidget(Label26, 4, 0);
+    grid->addWidget(Label27, 4, 1, 1, 2);
+    grid->addWidget(Command36, 5, 1, Qt::AlignLeft);
+    grid->setRowMinimumHeight(6, 8);
+    grid->addWidget(Label28, 7, 0, 1, 3);
+
+    auto* infoFrame = new QGroupBox(QStringLiteral("Information"), this);
+    Label23 = WrappedLabel(QString(), infoFrame);
+    auto* infoLayout = new QVBoxLayout(infoFrame);
+    infoLayout->addWidget(Label23);
+    infoLayout->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->addWidget(autoFrame);
+    layout->addWidget(infoFrame, 1);
+
+    connect(Command36, &QPushButton::clicked, this, [this] { m_optimizer.OptimizeConnection(); });
+}
+
+QString OptimizerPanel::SpeedText() const {
+    return Combo3->currentText();
+}
+
+bool OptimizerPanel::PppoeChecked() const {
+    return Check9->isChecked();
+}
+
+void OptimizerPanel::CheckPppoe() {
+    Check9->setChecked(true);
+}
+
+void OptimizerPanel::ShowTestWindow() {
+    if (!m_testWindow) {
+        m_testWindow = new frminettest(m_ctx.appFolder, window());
+        m_testWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_testWindow->show();
+    m_testWindow->repaint();
+}
+
+void OptimizerPanel::UnloadTestWindow() {
+    delete m_testWindow;
+}
+
+QWidget* OptimizerPanel::DialogParent() const {
+    return window();
+}
+
+frminettest* OptimizerPanel::TestWindow() const {
+    return m_testWindow;
 }

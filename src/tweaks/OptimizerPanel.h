@@ -1,20 +1,47 @@
 #pragma once
 
-#include <QGroupBox>
+#include "tweaks/OptimizeConnection.h"
 
+#include <QGroupBox>
+#include <QPointer>
+
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
+class frminettest;
 struct AppContext;
 
-// Frame14, "Quorlex's Internet Optimizer".
-class OptimizerPanel : public QGroupBox {
+// Frame14, "Quorlex's Internet Optimizer": the rated speed, the PPPoE box and the button that
+// optimizes the connection.
+class OptimizerPanel : public QGroupBox, public OptimizerView {
     Q_OBJECT
 public:
     explicit OptimizerPanel(AppContext& ctx, QWidget* parent = nullptr);
 
+    QLabel* Label24 = nullptr;
+    QLabel* Label25 = nullptr;
     QComboBox* Combo3 = nullptr;  // filled by the main window's loading
-    QLabel* Label23 = nullptr;    // information text, set by the main window's loading
+    QCheckBox* Check9 = nullptr;
+    QLabel* Label26 = nullptr;
+    QLabel* Label27 = nullptr;
+    QPushButton* Command36 = nullptr;
+    QLabel* Label28 = nullptr;
+    QLabel* Label23 = nullptr;  // information text, set by the main window's loading
+
+    // The tests window while a run shows it.
+    frminettest* TestWindow() const;
+
+    QString SpeedText() const override;
+    bool PppoeChecked() const override;
+    void CheckPppoe() override;
+    void ShowTestWindow() override;
+    void UnloadTestWindow() override;
+    QWidget* DialogParent() const override;
 
 private:
     AppContext& m_ctx;
+    EchoProbe m_probe;
+    ConnectionOptimizer m_optimizer;
+    QPointer<frminettest> m_testWindow;
 };

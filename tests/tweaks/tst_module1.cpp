@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ private slots:
     void resolvesNumericAndLocalNames();
     void pingsLoopback();
     void unresolvableNameSendsNothing();
+    void noIcmpSocketIsAGeneralFailure();
     void cleanupWithoutStartupWarns();
 };
 
@@ -176,6 +179,27 @@ void TestModule1::unresolvableNameSendsNothing() {
     // Nothing was sent, so the record keeps what the previous request left.
     QCOMPARE(reply.Status, 0);
     QCOMPARE(reply.RoundTripTime, 55);
+}
+
+void TestModule1::noIcmpSocketIsAGeneralFailure() {
+    // With the descriptor limit at the next free descriptor, no socket can be opened.
+    const int next = ::open("/dev/null", O_RDONLY);
+    QVERIFY(next >= 0);
+    ::close(next);
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(next);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    EchoReply reply;
+    reply.RoundTripTime = 33;
+    const qint32 status = SendPing(QStringLiteral("127.0.0.1"), QString(32, u'A'), reply);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    QCOMPARE(status, 11050);
+    QCOMPARE(reply.Status, 11050);
+    QCOMPARE(PingStatusText(status), QStringLiteral("11050   [ ip general failure ]"));
+    QCOMPARE(reply.RoundTripTime, 33);
 }
 
 void TestModule1::cleanupWithoutStartupWarns() {

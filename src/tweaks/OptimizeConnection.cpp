@@ -1,0 +1,231 @@
+#include "tweaks/OptimizeConnection.h"
+
+#include "app/AppContext.h"
+#include "app/modDialogs.h"
+#include "stores/FailureLog.h"
+#include "stores/RegistryStore.h"
+#include "tweaks/EchoTarget.h"
+#include "tweaks/Memory.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace modDialogs;
+
+namespace {
+
+const QString SpeedPlaceholder = QStringLiteral("Select A Download Speed");
+const QString NoSpeedText = QStringLiteral("You must select or type in a download speed!");
+const QString NoSpeedTitle = QStringLiteral("No Download Speed Selected");
+const QString BadSpeedTitle = QStringLiteral("Invalid Download Speed");
+const QString PppoeQuestion = QStringLiteral(
+    "You have not checked the \"I use a PPPOE Connection\" box!  If you have a DSL connection "
+    "you most likely have a PPPOE connection.  You may also have a PPPOE connection if you have "
+    "a cable connection.  If you are unsure check the box or contact your ISP's support "
+    "personnel to find out if you do.  Checking the box will not hurt if don't have PPPOE.  "
+    "However, if you have PPPOE and you leave the box unchecked you could render your "
+    "connection unusable.\r\n\r\nDo you want me to check the box for you and continue?");
+const QString PppoeTitle = QStringLiteral("WARNING");
+const QString EchoFailedText = QStringLiteral("Error connecting to remote server.   Error:  ");
+const QString NotSavedText = QStringLiteral("Your internet tweaks were not saved!");
+const QString CannotOpenKeyText = QStringLiteral("Cannot open key");
+const QString SavedText = QStringLiteral("Internet Tweaks have been saved to the registry!");
+const QString WriteFailedText =
+    QStringLiteral("Internet Tweaks could not be saved to the registry:\r\n\r\n");
+const QString EchoSuccessText = QStringLiteral("0   [ ip success ]");
+
+const QString MstcpKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP");
+const QString MstcpParametersKey =
+    QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\\Parameters");
+// The shell's namespace entry that makes it look for scheduled tasks on remote computers.
+const QString RemoteTasksKey = QStringLiteral(
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RemoteComputer\\NameSpace\\"
+    "{D6277990-4C6A-11CF-8D87-00AA0060F5BF}");
+const QString InternetSettingsKey =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+const QString NetTransKey = QStringLiteral("System\\CurrentControlSet\\Services\\Class\\NetTrans");
+
+const QString EchoPayload = QString(32, u'A');
+const QString LastEchoPayload = QStringLiteral("largeping");
+
+qint64 RoundHalfEven(double value) {
+    return qint64(std::nearbyint(value));
+}
+
+QString BadSpeedText(const QString& text) {
+    return QStringLiteral(
+               "\"%1\" is not a download speed the optimizer can use.  Select or type "
+               "the speed as a whole number of kilobits per second from %2 to %3.")
+        .arg(text)
+        .arg(MinSpeedKbps)
+        .arg(MaxSpeedKbps);
+}
+
+}  // namespace
+
+std::optional<qint32> ParseSpeed(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9) return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    const qint32 speed = digits.toInt();
+    if (speed < MinSpeedKbps || speed > MaxSpeedKbps) return std::nullopt;
+    return speed;
+}
+
+ReceiveWindow ComputeReceiveWindow(qint32 speed, qint32 r1, qint32 r2, qint32 r3, bool pppoe) {
+    ReceiveWindow w;
+    const qint64 sum = qint64(r1) + r2 + r3;
+    w.L = qint32(RoundHalfEven(double(sum) / 3.0));
+    w.L15 = qint32(RoundHalfEven(w.L * 1.5));
+    w.S = speed;
+    const qint64 bits = qint64(w.S) * w.L15;
+    const qint64 bytes = RoundHalfEven(double(bits) / 8.0);
+    w.bits = qint32(bits);
+    w.bytes = qint32(bytes);
+
+    int divisor = 1460;
+    int multiplier = 1460;
+    if (w.S == 56) {
+        divisor = 536;
+        multiplier = 576;
+    } else if (pppoe) {
+        divisor = multiplier = 1440;
+    }
+    const qint64 segments = RoundHalfEven(double(bytes) / divisor);
+    w.N = MakeEven(qint16(std::clamp<qint64>(segments, 0, std::numeric_limits<qint16>::max())));
+    w.N = std::max<qint16>(w.N, 2);
+    w.W = qint32(qint64(w.N) * multiplier);
+    return w;
+}
+
+ConnectionOptimizer::ConnectionOptimizer(AppContext& ctx, OptimizerView& view, EchoProbe& probe,
+                                         PauseFunction pause)
+    : m_ctx(ctx), m_view(view), m_probe(probe), m_pause(std::move(pause)) {}
+
+void ConnectionOptimizer::OptimizeConnection() {
+    // The pauses run the event loop, where a second click on the button would start a run
+    // inside this one.
+    if (m_running) return;
+    m_running = true;
+    Run();
+    m_running = false;
+}
+
+int ConnectionOptimizer::Show(const QString& text, int flags, const QString& title) {
+    return MsgBox(text, flags, title, m_view.DialogParent());
+}
+
+void ConnectionOptimizer::Run() {
+    const QString speedText = m_view.SpeedText();
+    if (speedText == SpeedPlaceholder) {
+        Show(NoSpeedText, vbCritical | vbOKOnly, NoSpeedTitle);
+        return;
+    }
+    if (!ParseSpeed(speedText)) {
+        Show(BadSpeedText(speedText), vbCritical | vbOKOnly, BadSpeedTitle);
+        return;
+    }
+    if (!m_view.PppoeChecked()) {
+        const int answer = Show(PppoeQuestion, vbExclamation | vbYesNoCancel, PppoeTitle);
+        if (answer == vbCancel) return;
+        if (answer == vbYes) m_view.CheckPppoe();
+    }
+
+    m_view.ShowTestWindow();
+    qint32 r[3] = {0, 0, 0};
+    if (!MeasureLatency(r)) return;
+    m_pause(2);
+    m_view.UnloadTestWindow();
+
+    // The boxes stay enabled during the tests; what they hold now is what counts.
+    const QString finalSpeedText = m_view.SpeedText();
+    const std::optional<qint32> speed = ParseSpeed(finalSpeedText);
+    if (!speed) {
+        Show(BadSpeedText(finalSpeedText), vbCritical | vbOKOnly, BadSpeedTitle);
+        return;
+    }
+    const bool pppoe = m_view.PppoeChecked();
+    WriteSettings(ComputeReceiveWindow(*speed, r[0], r[1], r[2], pppoe), pppoe);
+}
+
+bool ConnectionOptimizer::MeasureLatency(qint32 (&r)[3]) {
+    EchoReply reply;
+    for (int k = 0; k < 3; ++k) {
+        m_pause(2);
+        if (!m_probe.SocketsStartup()) continue;
+        const QString address = m_probe.ResolveHost(EchoTargetHost(m_ctx.registry));
+        const qint32 status =
+            m_probe.SendPing(address, k < 2 ? EchoPayload : LastEchoPayload, reply);
+        const QString text = PingStatusText(status);
+        r[k] = reply.RoundTripTime;
+        m_probe.SocketsCleanup();
+        if (text != EchoSuccessText) {
+            Show(EchoFailedText + text, vbOKOnly, AppTitle);
+            m_view.UnloadTestWindow();
+            Show(NotSavedText, vbOKOnly, AppTitle);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe) {
+    RegistryStore& reg = m_ctx.registry;
+    m_ctx.failures.clear();
+
+    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpKey, KEY_SET_VALUE);
+    reg.WriteText(key, QStringLiteral("Tcp1323Opts"),
+                  window.W > 65535 ? QStringLiteral("1") : QStringLiteral("0"));
+    reg.WriteText(key, QStringLiteral("DefaultRcvWindow"), QString::number(window.W));
+    reg.WriteText(key, QStringLiteral("PMTUDiscovery"), QStringLiteral("1"));
+    reg.WriteText(key, QStringLiteral("PMTUBlackHoleDetect"), QStringLiteral("0"));
+    reg.WriteText(key, QStringLiteral("SackOpts"), QStringLiteral("1"));
+    reg.WriteText(key, QStringLiteral("DefaultTTL"),
+                  window.S == 56 ? QStringLiteral("128") : QStringLiteral("64"));
+    reg.CloseKey(key);
+
+    key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpParametersKey, KEY_SET_VALUE);
+    reg.WriteDword(key, QStringLiteral("MaxDupAcks"), 2);
+    reg.CloseKey(key);
+
+    reg.DeleteKey(HKEY_LOCAL_MACHINE, RemoteTasksKey);
+
+    key = reg.OpenKey(HKEY_CURRENT_USER, InternetSettingsKey, KEY_SET_VALUE);
+    reg.WriteDword(key, QStringLiteral("MaxConnectionsPerServer"), 24);
+    reg.WriteDword(key, QStringLiteral("MaxConnectionsPer1_0Server"), 32);
+    reg.CloseKey(key);
+
+    const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey, KEY_READ);
+    if (netTrans == 0) {
+        Show(CannotOpenKeyText, vbOKOnly, AppTitle);
+        ReportWriteFailures();
+        return;
+    }
+    const QString mtu = window.S == 56 ? QStringLiteral("576")
+                        : pppoe        ? QStringLiteral("1480")
+                                       : QStringLiteral("1500");
+    for (quint32 index = 0;; ++index) {
+        const std::optional<QString> name = reg.EnumSubkey(netTrans, index);
+        if (!name) break;
+        key = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey + u'\\' + *name, KEY_SET_VALUE);
+        reg.WriteText(key, QStringLiteral("MaxMTU"), mtu);
+        reg.CloseKey(key);
+    }
+    reg.CloseKey(netTrans);
+
+    if (ReportWriteFailures()) return;
+    Show(SavedText, vbInformation | vbOKOnly, AppTitle);
+    m_ctx.RestartPending = true;
+}
+
+// A write that failed on the hive file (not a missing key) must not be reported as saved.
+bool ConnectionOptimizer::ReportWriteFailures() {
+    if (m_ctx.failures.isEmpty()) return false;
+    Show(WriteFailedText + m_ctx.failures.take().join(QStringLiteral("\r\n")),
+         vbCritical | vbOKOnly, AppTitle);
+    return true;
+}

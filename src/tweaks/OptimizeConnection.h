@@ -1,0 +1,89 @@
+#pragma once
+
+#include "tweaks/Module1.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct AppContext;
+class QWidget;
+
+// The numbers of one run: latency, padded latency, speed, bandwidth-delay product and the
+// receive window in segments and bytes.
+struct ReceiveWindow {
+    qint32 L = 0;
+    qint32 L15 = 0;
+    qint32 S = 0;
+    qint32 bits = 0;
+    qint32 bytes = 0;
+    qint16 N = 0;
+    qint32 W = 0;
+};
+
+// Speeds the optimizer accepts, in kilobits per second. With round-trip times of at most
+// EchoTimeoutMs the segment count and the window always fit their 16- and 32-bit fields.
+constexpr qint32 MinSpeedKbps = 1;
+constexpr qint32 MaxSpeedKbps = 100000;
+
+// The speed box's text as a whole number of kilobits per second within the accepted range.
+std::optional<qint32> ParseSpeed(const QString& text);
+
+// The receive window for a speed and three round-trip times. Every rounding goes to the nearest
+// whole number, halves to the even neighbour. 56 kbps uses 536-byte segments for the count and
+// 576 for the window; otherwise PPPoE uses 1440 and everything else 1460. At least two segments:
+// a window of 0 would switch TCP receiving off.
+ReceiveWindow ComputeReceiveWindow(qint32 speed, qint32 r1, qint32 r2, qint32 r3, bool pppoe);
+
+// The echo requests of a run; tests stand in for the network.
+class EchoProbe {
+public:
+    virtual ~EchoProbe() = default;
+    virtual bool SocketsStartup() { return ::SocketsStartup(); }
+    virtual void SocketsCleanup() { ::SocketsCleanup(); }
+    virtual QString ResolveHost(const QString& name) { return ::ResolveHost(name); }
+    virtual qint32 SendPing(const QString& address, const QString& payload, EchoReply& reply) {
+        return ::SendPing(address, payload, reply);
+    }
+};
+
+// What a run reads from and does to the optimizer panel.
+class OptimizerView {
+public:
+    virtual ~OptimizerView() = default;
+    virtual QString SpeedText() const = 0;
+    virtual bool PppoeChecked() const = 0;
+    virtual void CheckPppoe() = 0;
+    // The tests window: shown modeless and painted at once, so that it stays visible while the
+    // echo requests hold the thread.
+    virtual void ShowTestWindow() = 0;
+    virtual void UnloadTestWindow() = 0;
+    virtual QWidget* DialogParent() const = 0;
+};
+
+// Measures the latency to the echo target, computes the receive window and writes it with the
+// companion TCP/IP and Internet Settings values.
+class ConnectionOptimizer {
+public:
+    using PauseFunction = std::function<void(float seconds)>;
+
+    ConnectionOptimizer(AppContext& ctx, OptimizerView& view, EchoProbe& probe,
+                        PauseFunction pause);
+
+    // One run; a click that arrives while a run waits in a pause is ignored.
+    void OptimizeConnection();
+
+private:
+    void Run();
+    bool MeasureLatency(qint32 (&r)[3]);
+    void WriteSettings(const ReceiveWindow& window, bool pppoe);
+    bool ReportWriteFailures();
+    int Show(const QString& text, int flags, const QString& title);
+
+    AppContext& m_ctx;
+    OptimizerView& m_view;
+    EchoProbe& m_probe;
+    PauseFunction m_pause;
+    bool m_running = false;
+};

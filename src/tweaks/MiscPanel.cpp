@@ -20,8 +20,7 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("Frame17"));
 
     auto* miscTweaks = MakeFrame(QStringLiteral("Misc Tweaks"), this);
-    auto* tweakGrid = new QGridLayout(miscTweaks);
-    tweakGrid->setVerticalSpacing(2);
+    auto* tweakGrid = MakeFrameGrid(miscTweaks);
     int row = 0;
     for (const ControlId id : {catalogue::Check1(5), catalogue::Check14(), catalogue::Check7(0),
                                catalogue::Check7(1), catalogue::Check7(2)})
@@ -42,10 +41,9 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     ownerForm->addRow(QStringLiteral("Company:"), Text3);
 
     auto* cache = MakeFrame(QStringLiteral("Optimize Hard Drive Cache"), this);
-    auto* cacheBox = new QVBoxLayout(cache);
-    cacheBox->setSpacing(2);
-    cacheBox->addWidget(
-        new QLabel(QStringLiteral("Select an option to optimize your system:"), cache));
+    auto* cacheGrid = MakeFrameGrid(cache);
+    cacheGrid->addWidget(
+        new QLabel(QStringLiteral("Select an option to optimize your system:"), cache), 0, 0, 1, 2);
     Option1[1] = new QRadioButton(QStringLiteral("Optimize For Overall System Performance"), cache);
     Option1[1]->setToolTip(
         QStringLiteral("This option uses a larger cache to increase performance in running "
@@ -60,19 +58,19 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
         Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
         options->addButton(Option1[i], i);
     }
-    cacheBox->addWidget(Option1[1]);
-    cacheBox->addWidget(Option1[0]);
+    cacheGrid->addWidget(Option1[1], 1, 0);
+    cacheGrid->addWidget(Option1[0], 1, 1);
 
     auto* restore = MakeFrame(QStringLiteral("Restore Original Settings"), this);
-    auto* restoreBox = new QVBoxLayout(restore);
+    auto* restoreBox = MakeFrameGrid(restore);
     Command12 = MakeButton(
         QStringLiteral("Command12"), QStringLiteral("Restore Original Settings"),
         QStringLiteral("Will restore your original settings from before Veltrane was installed."),
         restore);
-    restoreBox->addWidget(Command12);
+    restoreBox->addWidget(Command12, 0, 0, Qt::AlignTop);
 
     auto* tasks = MakeFrame(QStringLiteral("Misc Tasks"), this);
-    auto* tasksBox = new QVBoxLayout(tasks);
+    auto* tasksBox = MakeFrameGrid(tasks);
     Command35 = MakeButton(
         QStringLiteral("Command35"), QStringLiteral("Disable Critical Update Notification"),
         QStringLiteral("This removes the annoying Critical Update Notification."), tasks);
@@ -81,8 +79,9 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
                                           "remove all files it is able to.  It does not remove "
                                           "folders."),
                            tasks);
-    tasksBox->addWidget(Command35);
-    tasksBox->addWidget(Command20);
+    tasksBox->setVerticalSpacing(4);
+    tasksBox->addWidget(Command35, 0, 0);
+    tasksBox->addWidget(Command20, 1, 0);
 
     Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("Save Settings"),
                           QStringLiteral("Save Miscellaneous Settings"), this);
@@ -92,20 +91,21 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("Exit"), QString(), this);
 
     auto* grid = new QGridLayout;
+    grid->setSpacing(6);
     grid->addWidget(miscTweaks, 0, 0);
     grid->addWidget(owner, 0, 1);
-    grid->addWidget(cache, 1, 0);
-    auto* right = new QVBoxLayout;
-    right->addWidget(restore);
-    right->addWidget(tasks);
-    grid->addLayout(right, 1, 1);
-    grid->setRowStretch(2, 1);
+    grid->addWidget(cache, 1, 0, 1, 2);
+    grid->addWidget(restore, 2, 0);
+    grid->addWidget(tasks, 2, 1);
+    grid->setRowStretch(3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Command4);
     buttons->addWidget(Command9);
     buttons->addWidget(Command5);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
     outer->addLayout(grid, 1);
     outer->addLayout(buttons);
 

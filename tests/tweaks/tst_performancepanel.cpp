@@ -101,17 +101,19 @@ private slots:
         QCOMPARE(recorder.records.back().where,
                  QStringLiteral("HKLM\\System\\CurrentControlSet\\Control"));
 
-        QCOMPARE(f.HklmValues(kCurrentVersion),
+        QCOMPARE(Sorted(f.HklmValues(kCurrentVersion)),
                  QStringList{QStringLiteral("\"CacheWriteDelay\"=dword:000007d0")});
-        QCOMPARE(f.HklmValues(kFileSystem),
+        QCOMPARE(Sorted(f.HklmValues(kFileSystem)),
                  (QStringList{QStringLiteral("\"ContigFileAllocSize\"=dword:00000800"),
                               QStringLiteral("\"DisableLowDiskSpaceBroadcast\"=dword:03ffffff")}));
-        QCOMPARE(f.HklmValues(kExplorer), QStringList{QStringLiteral("\"AlwaysUnloadDLL\"=\"1\"")});
-        QCOMPARE(f.HklmValues(kCdfs), kCdValues);
-        QCOMPARE(f.HkcuValues(kDesktop),
+        QCOMPARE(Sorted(f.HklmValues(kExplorer)),
+                 QStringList{QStringLiteral("\"AlwaysUnloadDLL\"=\"1\"")});
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
+        QCOMPARE(Sorted(f.HkcuValues(kDesktop)),
                  (QStringList{QStringLiteral("\"HungAppTimeout\"=\"1000\""),
                               QStringLiteral("\"WaitToKillAppTimeout\"=\"2000\"")}));
-        QCOMPARE(f.HklmValues(kControl), QStringList{QStringLiteral("\"AutoEndTasks\"=\"1\"")});
+        QCOMPARE(Sorted(f.HklmValues(kControl)),
+                 QStringList{QStringLiteral("\"AutoEndTasks\"=\"1\"")});
         QCOMPARE(
             f.IniLines(QStringLiteral("386enh")),
             (QStringList{QStringLiteral("32BitDiskAccess=ON"), QStringLiteral("PageBuffers=32"),
@@ -130,18 +132,20 @@ private slots:
         TweakState state = NoneChecked(QStringLiteral("512"));
         PerformanceTweaks(f.ctx, memory).SaveSettings(state);
 
-        QCOMPARE(f.HklmValues(kCurrentVersion), QStringList());
+        QCOMPARE(Sorted(f.HklmValues(kCurrentVersion)), QStringList());
         // Unchecking "Optimize contiguous file size" leaves the size as it was.
-        QCOMPARE(f.HklmValues(kFileSystem),
+        QCOMPARE(Sorted(f.HklmValues(kFileSystem)),
                  QStringList{QStringLiteral("\"ContigFileAllocSize\"=dword:00001000")});
         bool found = false;
         QCOMPARE(f.HklmValues(kCdfs, &found), QStringList());
         QVERIFY(found);
-        QCOMPARE(f.HklmValues(kExplorer), QStringList{QStringLiteral("\"AlwaysUnloadDLL\"=\"0\"")});
-        QCOMPARE(f.HkcuValues(kDesktop),
+        QCOMPARE(Sorted(f.HklmValues(kExplorer)),
+                 QStringList{QStringLiteral("\"AlwaysUnloadDLL\"=\"0\"")});
+        QCOMPARE(Sorted(f.HkcuValues(kDesktop)),
                  (QStringList{QStringLiteral("\"HungAppTimeout\"=\"5000\""),
                               QStringLiteral("\"WaitToKillAppTimeout\"=\"20000\"")}));
-        QCOMPARE(f.HklmValues(kControl), QStringList{QStringLiteral("\"AutoEndTasks\"=\"0\"")});
+        QCOMPARE(Sorted(f.HklmValues(kControl)),
+                 QStringList{QStringLiteral("\"AutoEndTasks\"=\"0\"")});
         QCOMPARE(
             f.IniLines(QStringLiteral("386enh")),
             (QStringList{QStringLiteral("32BitDiskAccess=OFF"), QStringLiteral("PageBuffers=4"),
@@ -159,7 +163,7 @@ private slots:
         state.checks[Check5()] = true;
         PerformanceTweaks(f.ctx, memory).SaveCdRomTweak(state);
         QCOMPARE(recorder.Writes(), kCdWrites);
-        QCOMPARE(f.HklmValues(kCdfs), kCdValues);
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
         QVERIFY(answers.shown().isEmpty());
     }
 
@@ -200,9 +204,10 @@ private slots:
         QVERIFY(!found);
         // The CD-ROM key is created, and with it its parents: the file-system values were due
         // before, the time-outs after.
-        QCOMPARE(f.HklmValues(kFileSystem), QStringList());
-        QCOMPARE(f.HklmValues(kControl), QStringList{QStringLiteral("\"AutoEndTasks\"=\"1\"")});
-        QCOMPARE(f.HklmValues(kCdfs), kCdValues);
+        QCOMPARE(Sorted(f.HklmValues(kFileSystem)), QStringList());
+        QCOMPARE(Sorted(f.HklmValues(kControl)),
+                 QStringList{QStringLiteral("\"AutoEndTasks\"=\"1\"")});
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
         f.HkcuValues(kDesktop, &found);
         QVERIFY(!found);
         QCOMPARE(answers.texts(), QStringList{kSaved});
@@ -255,7 +260,7 @@ private slots:
         QVERIFY(f.IniLines(QStringLiteral("386enh"))
                     .contains(swapKept ? QStringLiteral("ConservativeSwapfileUsage=1")
                                        : QStringLiteral("ConservativeSwapfileUsage=0")));
-        QCOMPARE(f.HklmValues(kCdfs), cdKept ? kCdValues : QStringList());
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), cdKept ? kCdValues : QStringList());
     }
 
     void combo2ThatIsNoNumberWritesNothing_data() {
@@ -276,7 +281,7 @@ private slots:
                     .contains(QStringLiteral("\"ContigFileAllocSize\"=dword:00001000")));
         QVERIFY(f.HklmValues(kFileSystem)
                     .contains(QStringLiteral("\"DisableLowDiskSpaceBroadcast\"=dword:03ffffff")));
-        QCOMPARE(f.HklmValues(kCdfs), kCdValues);
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
         QCOMPARE(answers.texts(), QStringList{kSaved});
     }
 
@@ -327,7 +332,7 @@ private slots:
             QStringLiteral("Some Performance settings could not be saved:\r\n\r\n")));
         QVERIFY(answers.texts().front().contains(QStringLiteral("system.ini")));
         QVERIFY(f.ctx.RestartPending);
-        QCOMPARE(f.HklmValues(kCurrentVersion),
+        QCOMPARE(Sorted(f.HklmValues(kCurrentVersion)),
                  QStringList{QStringLiteral("\"CacheWriteDelay\"=dword:000007d0")});
     }
 
@@ -405,11 +410,11 @@ private slots:
         QVERIFY(!panel.Check2[0]->isChecked());
         QVERIFY(panel.Check5->isChecked());
         QVERIFY(f.ctx.RestartPending);
-        QCOMPARE(f.HklmValues(kCurrentVersion),
+        QCOMPARE(Sorted(f.HklmValues(kCurrentVersion)),
                  QStringList{QStringLiteral("\"CacheWriteDelay\"=dword:000007d0")});
-        QCOMPARE(f.HklmValues(kFileSystem),
+        QCOMPARE(Sorted(f.HklmValues(kFileSystem)),
                  QStringList{QStringLiteral("\"ContigFileAllocSize\"=dword:00000800")});
-        QCOMPARE(f.HklmValues(kCdfs), kCdValues);
+        QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
         QCOMPARE(
             f.IniLines(QStringLiteral("386enh")),
             (QStringList{QStringLiteral("32BitDiskAccess=OFF"), QStringLiteral("PageBuffers=4"),

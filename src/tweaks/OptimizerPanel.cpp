@@ -43,7 +43,7 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     Combo3 = new QComboBox(autoFrame);
     Combo3->setEditable(true);
     Combo3->setInsertPolicy(QComboBox::NoInsert);
-    Combo3->setMinimumWidth(200);
+    Combo3->setMinimumWidth(220);
     Label25->setBuddy(Combo3);
     Check9 = new QCheckBox(QStringLiteral("I use a PPOE Connection"), autoFrame);
     Label26 = StepLabel(QStringLiteral("Step 2:"), autoFrame);
@@ -63,7 +63,7 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     grid->setColumnStretch(1, 1);
     grid->addWidget(Label24, 0, 0);
     grid->addWidget(Label25, 0, 1, 1, 2);
-    grid->addWidget(Combo3, 1, 1);
+    grid->addWidget(Combo3, 1, 1, Qt::AlignLeft);
     grid->addWidget(Check9, 2, 1, 1, 2);
     grid->setRowMinimumHeight(3, 8);
     grid->addWidget(Label26, 4, 0);

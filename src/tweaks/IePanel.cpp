@@ -30,14 +30,17 @@ IePanel::IePanel(AppContext& ctx, QWidget* parent)
         this);
 
     auto* controlPanel = MakeFrame(QStringLiteral("Control Panel Options"), this);
-    auto* cpGrid = new QGridLayout(controlPanel);
-    cpGrid->setVerticalSpacing(1);
-    m_boxes.Fill(cpGrid, controlPanel, Panel::InternetExplorer, 6);
+    m_boxes.Fill(MakeFrameGrid(controlPanel), controlPanel, Panel::InternetExplorer, 6);
 
     auto* restrictions = MakeFrame(QStringLiteral("Restrictions"), this);
-    auto* rGrid = new QGridLayout(restrictions);
-    rGrid->setVerticalSpacing(1);
-    m_boxes.Fill(rGrid, restrictions, Panel::InternetExplorer, 6);
+    // The long captions share one column, so that three columns fit the panel's width.
+    const int columns[3][6] = {{0, 7, 8, 9, 10, 13}, {1, 2, 3, 4, 5, -1}, {6, 11, 12, 14, 15, -1}};
+    auto* rGrid = MakeFrameGrid(restrictions);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 6; ++r)
+            if (columns[c][r] >= 0)
+                rGrid->addWidget(m_boxes.Add(catalogue::Check10(columns[c][r]), restrictions), r,
+                                 c);
 
     for (int i = 6; i <= 22; ++i) Check1[i] = m_boxes.Box(catalogue::Check1(i));
     for (int i = 0; i < 16; ++i) Check10[i] = m_boxes.Box(catalogue::Check10(i));
@@ -49,12 +52,14 @@ IePanel::IePanel(AppContext& ctx, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(Command10, 0, Qt::AlignTop);
     top->addWidget(EraseLabel, 1);
-    top->addWidget(Command8, 0, Qt::AlignTop);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Command8);
     buttons->addStretch();
     buttons->addWidget(Command6);
     buttons->addWidget(Command7);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
     outer->addLayout(top);
     outer->addWidget(controlPanel);
     outer->addWidget(restrictions);

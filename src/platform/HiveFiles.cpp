@@ -151,9 +151,8 @@ struct HiveFiles::Impl {
     // Writes text to a new file beside target and renames it over target. 0 or an errno.
     int writeAtomically(const QString& target, const QByteArray& text, bool exists) {
         const QFileInfo info(target);
-        const QByteArray tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                                 info.fileName() + QStringLiteral(".XXXXXX"));
-        QByteArray tmpPath = tmp;
+        QByteArray tmpPath = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
+                                               info.fileName() + QStringLiteral(".XXXXXX"));
         const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
         if (fd < 0) return errno;
         const auto fail = [&](int error) {

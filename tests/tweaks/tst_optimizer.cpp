@@ -177,7 +177,9 @@ private slots:
     void missingNetTransStopsBeforeSuccess_data();
     void missingNetTransStopsBeforeSuccess();
     void netTransWithoutSubkeysStillSucceeds();
+    void hiveThatCannotBeWrittenIsReported();
     void secondClickDuringRunIsIgnored();
+    void boxesAreReadAfterTheTests();
     void panelHasItsControls();
     void wholeRunAgainstLoopback();
 };
@@ -516,6 +518,24 @@ void TestOptimizer::netTransWithoutSubkeysStillSucceeds() {
     QVERIFY(rig.machine.ctx.RestartPending);
 }
 
+void TestOptimizer::hiveThatCannotBeWrittenIsReported() {
+    Rig rig(SystemHive(), UserHive() + "\n[Software\\\\Unclosed 1700000000\n");
+    rig.Speed(QStringLiteral("1500"));
+    rig.panel.Check9->setChecked(true);
+    const QByteArray user = rig.UserFile();
+    MessageBoxAnswers answers;
+    rig.optimizer->OptimizeConnection();
+    QCOMPARE(answers.shown().size(), 1);
+    QVERIFY2(answers.texts().at(0).startsWith(
+                 QStringLiteral("Internet Tweaks could not be saved to the registry:")),
+             qPrintable(answers.texts().at(0)));
+    QVERIFY2(answers.texts().at(0).contains(QStringLiteral("user.reg")),
+             qPrintable(answers.texts().at(0)));
+    QCOMPARE(answers.shown().at(0).flags, int(vbCritical | vbOKOnly));
+    QVERIFY(!rig.machine.ctx.RestartPending);
+    QCOMPARE(rig.UserFile(), user);
+}
+
 void TestOptimizer::secondClickDuringRunIsIgnored() {
     Rig rig;
     rig.Speed(QStringLiteral("1500"));
@@ -525,6 +545,35 @@ void TestOptimizer::secondClickDuringRunIsIgnored() {
     rig.optimizer->OptimizeConnection();
     QCOMPARE(rig.probe.payloads.size(), 3);
     QCOMPARE(answers.texts(), QStringList(SavedText));
+}
+
+void TestOptimizer::boxesAreReadAfterTheTests() {
+    Rig rig;
+    rig.Speed(QStringLiteral("1500"));
+    rig.panel.Check9->setChecked(true);
+    rig.probe.rtts = {30, 31, 32};
+    rig.probe.duringPing = [&] {
+        rig.Speed(QStringLiteral("768"));
+        rig.panel.Check9->setChecked(false);
+    };
+    MessageBoxAnswers answers;
+    rig.optimizer->OptimizeConnection();
+    // 768 kbps without PPPoE: 4416 bytes are 3.02 segments of 1460, made even 4.
+    QVERIFY(rig.Hklm(MstcpKey).contains(QStringLiteral("\"DefaultRcvWindow\"=\"5840\"")));
+    QVERIFY(rig.Hklm(NetTransKey + QStringLiteral("\\0000"))
+                .contains(QStringLiteral("\"MaxMTU\"=\"1500\"")));
+
+    Rig spoiled;
+    spoiled.Speed(QStringLiteral("1500"));
+    spoiled.panel.Check9->setChecked(true);
+    spoiled.probe.duringPing = [&] { spoiled.Speed(QStringLiteral("fast")); };
+    const QByteArray before = spoiled.SystemFile();
+    answers.clear();
+    spoiled.optimizer->OptimizeConnection();
+    QCOMPARE(answers.shown().size(), 1);
+    QCOMPARE(answers.shown().at(0).title, QStringLiteral("Invalid Download Speed"));
+    QCOMPARE(spoiled.SystemFile(), before);
+    QVERIFY(!spoiled.machine.ctx.RestartPending);
 }
 
 void TestOptimizer::panelHasItsControls() {

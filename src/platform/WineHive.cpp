@@ -221,15 +221,15 @@ struct Lines {
     }
 };
 
-// Parses one value (name, type and, with withData, data) whose first line is given; a hex
-// value may take continuation lines from more. Returns nullptr, or what is wrong.
+// Parses one value whose first line is given (its type, and with withData its name and data);
+// a hex value may take continuation lines from more. Returns nullptr, or what is wrong.
 const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool withData = true) {
     qsizetype p = skipSpaces(line, 0);
     if (p < line.size() && line[p] == '@') {
         out->name.clear();
         ++p;
     } else {
-        p = parseEscaped(line, p + 1, '"', &out->name);
+        p = parseEscaped(line, p + 1, '"', withData ? &out->name : nullptr);
         if (p < 0) return "malformed value name";
     }
     p = skipSpaces(line, p);

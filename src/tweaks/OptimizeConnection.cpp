@@ -96,6 +96,8 @@ ReceiveWindow ComputeReceiveWindow(qint32 speed, qint32 r1, qint32 r2, qint32 r3
         divisor = multiplier = 1440;
     }
     const qint64 segments = RoundHalfEven(double(bytes) / divisor);
+    // Accepted speeds and echo times keep the count within 16 bits; the clamp only guards
+    // callers outside them.
     w.N = MakeEven(qint16(std::clamp<qint64>(segments, 0, std::numeric_limits<qint16>::max())));
     w.N = std::max<qint16>(w.N, 2);
     w.W = qint32(qint64(w.N) * multiplier);

@@ -29,10 +29,10 @@ IePanel::IePanel(AppContext& ctx, QWidget* parent)
         QStringLiteral("Change default directories for cookies, cache, favorites, and history."),
         this);
 
-    auto* controlPanel = MakeFrame(QStringLiteral("Control Panel Options"), this);
+    auto* controlPanel = MakeFrame(FrameControlPanelOptions, this);
     m_boxes.Fill(MakeFrameGrid(controlPanel), controlPanel, Panel::InternetExplorer, 6);
 
-    auto* restrictions = MakeFrame(QStringLiteral("Restrictions"), this);
+    auto* restrictions = MakeFrame(FrameRestrictions, this);
     // The long captions share one column, so that three columns fit the panel's width.
     const int columns[3][6] = {{0, 7, 8, 9, 10, 13}, {1, 2, 3, 4, 5, -1}, {6, 11, 12, 14, 15, -1}};
     auto* rGrid = MakeFrameGrid(restrictions);

@@ -19,7 +19,7 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     : QGroupBox(QStringLiteral("Miscellaneous"), parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("Frame17"));
 
-    auto* miscTweaks = MakeFrame(QStringLiteral("Misc Tweaks"), this);
+    auto* miscTweaks = MakeFrame(FrameMiscTweaks, this);
     auto* tweakGrid = MakeFrameGrid(miscTweaks);
     int row = 0;
     for (const ControlId id : {catalogue::Check1(5), catalogue::Check14(), catalogue::Check7(0),

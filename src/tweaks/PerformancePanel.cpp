@@ -41,7 +41,7 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     }
     for (int i = 0; i < 14; ++i) Label4[i]->setObjectName(QStringLiteral("Label4(%1)").arg(i));
 
-    auto* fileSystem = MakeFrame(QStringLiteral("FileSystem"), this);
+    auto* fileSystem = MakeFrame(FrameFileSystem, this);
     auto* fileGrid = MakeFrameGrid(fileSystem);
     m_boxes.Fill(fileGrid, fileSystem, Panel::Performance, 5);
     Combo2 = new QComboBox(fileSystem);
@@ -57,15 +57,15 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     contiguous->addStretch();
     fileGrid->addLayout(contiguous, 3, 0);
 
-    auto* cdRom = MakeFrame(QStringLiteral("CD ROM\\RW"), this);
+    auto* cdRom = MakeFrame(FrameCdRom, this);
     auto* cdGrid = MakeFrameGrid(cdRom);
     m_boxes.Fill(cdGrid, cdRom, Panel::Performance, 1);
 
-    auto* memory = MakeFrame(QStringLiteral("Memory"), this);
+    auto* memory = MakeFrame(FrameMemory, this);
     auto* memGrid = MakeFrameGrid(memory);
     m_boxes.Fill(memGrid, memory, Panel::Performance, 3);
 
-    auto* timeOuts = MakeFrame(QStringLiteral("TimeOuts"), this);
+    auto* timeOuts = MakeFrame(FrameTimeOuts, this);
     auto* timeGrid = MakeFrameGrid(timeOuts);
     m_boxes.Fill(timeGrid, timeOuts, Panel::Performance, 3);
 

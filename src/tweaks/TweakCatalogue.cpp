@@ -9,14 +9,6 @@ namespace {
 
 using Action = StoreStep::Action;
 
-const QString kFileSystem = QStringLiteral("FileSystem");
-const QString kMemory = QStringLiteral("Memory");
-const QString kCdRom = QStringLiteral("CD ROM\\RW");
-const QString kTimeOuts = QStringLiteral("TimeOuts");
-const QString kMiscTweaks = QStringLiteral("Misc Tweaks");
-const QString kControlPanelOptions = QStringLiteral("Control Panel Options");
-const QString kRestrictions = QStringLiteral("Restrictions");
-
 const QString kCurrentVersion = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion");
 const QString kDesktop = QStringLiteral("Control Panel\\Desktop");
 const QString kEnh386 = QStringLiteral("386enh");
@@ -94,42 +86,42 @@ std::vector<Tweak> BuildCatalogue() {
     const auto D = StoreKind::Dword;
     const auto T = StoreKind::Text;
     std::vector<Tweak> t = {
-        W(Check1(0), P, kFileSystem, QStringLiteral("Fix Cache Write Delay"),
+        W(Check1(0), P, FrameFileSystem, QStringLiteral("Fix Cache Write Delay"),
           QStringLiteral("This can be used to solve the problem where ScanDisk runs at startup "
                          "even though Windows was shut down correctly."),
           Hklm(D, kCurrentVersion, QStringLiteral("CacheWriteDelay")), NumberIs(2000), {Set(2000)},
           {Delete()}),
-        W(Check1(1), P, kFileSystem, QStringLiteral("Enable 32-Bit Disk Access"),
+        W(Check1(1), P, FrameFileSystem, QStringLiteral("Enable 32-Bit Disk Access"),
           QStringLiteral("This option will increase the speed of your hard drive by using larger "
                          "32 bit \"pipes\" instead of 16 bit."),
           Ini(QStringLiteral("32BitDiskAccess")), IniSwitch(), {Set(QStringLiteral("ON"))},
           {Set(QStringLiteral("OFF"))}),
-        W(Check1(2), P, kFileSystem, QStringLiteral("Disable Low Disk Space Warning"),
+        W(Check1(2), P, FrameFileSystem, QStringLiteral("Disable Low Disk Space Warning"),
           QStringLiteral("This tweak can increase performance by stopping Windows from constantly "
                          "checking to see if you are out of hard drive space."),
           Hklm(D, QStringLiteral("System\\CurrentControlSet\\control\\FileSystem"),
                QStringLiteral("DisableLowDiskSpaceBroadcast")),
           NumberIs(67108863), {Set(67108863)}, {Delete()}),
-        W(Check1(3), P, kFileSystem, QStringLiteral("Optimize contiguous file size"),
+        W(Check1(3), P, FrameFileSystem, QStringLiteral("Optimize contiguous file size"),
           QStringLiteral("Optimizes contiguous file size to reduce fragmentation therefore "
                          "increasing performance."),
           Hklm(D, QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\FileSystem"),
                QStringLiteral("ContigFileAllocSize")),
           NumberIsNot(512), {{Action::SetCombo2Text, {}, 0, {}}}, {}, false, true),
-        W(Check1(4), P, kFileSystem, QStringLiteral("Optimize Page Buffer Size"),
+        W(Check1(4), P, FrameFileSystem, QStringLiteral("Optimize Page Buffer Size"),
           QStringLiteral(
               "This optimizes your page buffer size therefore increasing system performance."),
           Ini(QStringLiteral("PageBuffers")), TextIs(QStringLiteral("32")),
           {Set(QStringLiteral("32"))}, {Set(QStringLiteral("4"))}),
-        W(Check2(0), P, kMemory, QStringLiteral("Enable Conservative Swap File Usage"),
+        W(Check2(0), P, FrameMemory, QStringLiteral("Enable Conservative Swap File Usage"),
           QStringLiteral("This will make windows lessen the use of virtual memory."),
           Ini(QStringLiteral("ConservativeSwapfileUsage")), IniSwitch(), {Set(QStringLiteral("1"))},
           {Set(QStringLiteral("0"))}),
-        W(Check2(1), P, kMemory, QStringLiteral("Optimize DMA Buffer Size"),
+        W(Check2(1), P, FrameMemory, QStringLiteral("Optimize DMA Buffer Size"),
           QStringLiteral("This optimizes your DMA buffer size to increase performance."),
           Ini(QStringLiteral("DMABufferSize")), TextIs(QStringLiteral("64")),
           {Set(QStringLiteral("64"))}, {Set(QStringLiteral("16"))}),
-        W(Check2(3), P, kMemory, QStringLiteral("Unload Dll's directly"),
+        W(Check2(3), P, FrameMemory, QStringLiteral("Unload Dll's directly"),
           QStringLiteral(
               "Normally, Windows waits a short time before DLLs are removed from memory. "
               "If you activate this option, Windows removes them directly without "
@@ -138,55 +130,55 @@ std::vector<Tweak> BuildCatalogue() {
                QStringLiteral("AlwaysUnloadDLL")),
           TextIs(QStringLiteral("1")), {Set(QStringLiteral("1"))}, {Set(QStringLiteral("0"))}),
         // The three cache values go together: all are cleared before the new ones are written.
-        W(Check5(), P, kCdRom, QStringLiteral("Optimize CD ROM\\RW"),
+        W(Check5(), P, FrameCdRom, QStringLiteral("Optimize CD ROM\\RW"),
           QStringLiteral("Optimizes read-ahead and write behind caches."),
           Hklm(StoreKind::Binary, kCdfs, QStringLiteral("CacheSize")), NumberIs(1519),
           {Delete(), Delete(kPrefetchTail), Delete(kPrefetch), Set(128, kPrefetchTail), Set(1519),
            Set(1128, kPrefetch)},
           {Delete(), Delete(kPrefetchTail), Delete(kPrefetch)}, true),
-        W(Check3(0), P, kTimeOuts, QStringLiteral("Low level hook timeout"),
+        W(Check3(0), P, FrameTimeOuts, QStringLiteral("Low level hook timeout"),
           QStringLiteral(
               "Certain programs install a \"hard interceptor\" also known as \"Low Level "
               "Hook\", which initiates if the user doesn't take any action."),
           Hkcu(T, kDesktop, QStringLiteral("WaitToKillAppTimeout")), TextIs(QStringLiteral("2000")),
           {Set(QStringLiteral("2000"))}, {Set(QStringLiteral("20000"))}),
-        W(Check3(1), P, kTimeOuts, QStringLiteral("Program timeout"),
+        W(Check3(1), P, FrameTimeOuts, QStringLiteral("Program timeout"),
           QStringLiteral("If an application should be ended, Windows waits a specified interval "
                          "before it declares the application as \"Not responding\"."),
           Hkcu(T, kDesktop, QStringLiteral("HungAppTimeout")), TextIs(QStringLiteral("1000")),
           {Set(QStringLiteral("1000"))}, {Set(QStringLiteral("5000"))}),
-        W(Check3(2), P, kTimeOuts, QStringLiteral("Auto End Tasks"),
+        W(Check3(2), P, FrameTimeOuts, QStringLiteral("Auto End Tasks"),
           QStringLiteral("Windows will force programs to close on shutdown when they are hanging."),
           Hklm(T, QStringLiteral("System\\CurrentControlSet\\Control"),
                QStringLiteral("AutoEndTasks")),
           TextIs(QStringLiteral("1")), {Set(QStringLiteral("1"))}, {Set(QStringLiteral("0"))}),
 
-        W(Check1(5), M, kMiscTweaks, QStringLiteral("Enable Automatic Window Refresh"),
+        W(Check1(5), M, FrameMiscTweaks, QStringLiteral("Enable Automatic Window Refresh"),
           QStringLiteral(
               "This tweak configures the system to automatically refresh the display quicker."),
           Hklm(D, QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Update"),
                QStringLiteral("UpdateMode")),
           NumberIs(0), {Set(0)}, {Set(1)}),
-        W(Check14(), M, kMiscTweaks, QStringLiteral("Disable Recycle Bin"),
+        W(Check14(), M, FrameMiscTweaks, QStringLiteral("Disable Recycle Bin"),
           QStringLiteral("Checking this causes Windows to bypass the recycle bin a delete files "
                          "directly."),
           Hklm(D,
                QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket"),
                QStringLiteral("NukeOnDelete")),
           NumberIs(1), {Set(1)}, {Set(0)}),
-        W(Check7(0), M, kMiscTweaks, QStringLiteral("Optimize Menu Reaction Speed"),
+        W(Check7(0), M, FrameMiscTweaks, QStringLiteral("Optimize Menu Reaction Speed"),
           QStringLiteral("Use this setting to change the reaction time of the Start menu when you "
                          "select an item."),
           Hkcu(T, kDesktop, QStringLiteral("MenuShowDelay")), TextIs(QStringLiteral("65")),
           {Set(QStringLiteral("65"))}, {Set(QStringLiteral("250"))}),
-        W(Check7(1), M, kMiscTweaks, QStringLiteral("Optimize Icon Cache Size"),
+        W(Check7(1), M, FrameMiscTweaks, QStringLiteral("Optimize Icon Cache Size"),
           QStringLiteral("This increases the cache size to correct display problems of icons and "
                          "speed up loading of icons on the desktop."),
           Hklm(T, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer"),
                QStringLiteral("Max Cached Icons")),
           TextIs(QStringLiteral("4096")), {Set(QStringLiteral("4096"))},
           {Set(QStringLiteral("500"))}),
-        W(Check7(2), M, kMiscTweaks, QStringLiteral("Use Font Smoothing"),
+        W(Check7(2), M, FrameMiscTweaks, QStringLiteral("Use Font Smoothing"),
           QStringLiteral("This option smooths out the jagged edges on the fonts so they look nicer "
                          "and are more pleasing to the eye."),
           Hkcu(T, kDesktop, QStringLiteral("FontSmoothing")), TextIs(QStringLiteral("1")),
@@ -224,7 +216,7 @@ std::vector<Tweak> BuildCatalogue() {
         {22, "Accessibility", "Accessibility", "disables all options under Accessibility "},
     };
     for (const auto& p : controlPanel)
-        t.push_back(IePolicy(Check1(p.index), kControlPanelOptions, kIeControlPanel,
+        t.push_back(IePolicy(Check1(p.index), FrameControlPanelOptions, kIeControlPanel,
                              QString::fromLatin1(p.caption), QString::fromLatin1(p.name),
                              QString::fromLatin1(p.toolTip)));
 
@@ -250,7 +242,7 @@ std::vector<Tweak> BuildCatalogue() {
         {15, "No Help Menu", "NoHelpMenu", "Disables Help Menu"},
     };
     for (const auto& p : restrictions)
-        t.push_back(IePolicy(Check10(p.index), kRestrictions, kIeRestrictions,
+        t.push_back(IePolicy(Check10(p.index), FrameRestrictions, kIeRestrictions,
                              QString::fromLatin1(p.caption), QString::fromLatin1(p.name),
                              QString::fromLatin1(p.toolTip)));
     return t;

@@ -51,6 +51,15 @@ QString ControlName(ControlId id);
 
 enum class Panel { Performance, Miscellaneous, InternetExplorer };
 
+// The frames that hold the catalogue's boxes.
+inline const QString FrameFileSystem = QStringLiteral("FileSystem");
+inline const QString FrameMemory = QStringLiteral("Memory");
+inline const QString FrameCdRom = QStringLiteral("CD ROM\\RW");
+inline const QString FrameTimeOuts = QStringLiteral("TimeOuts");
+inline const QString FrameMiscTweaks = QStringLiteral("Misc Tweaks");
+inline const QString FrameControlPanelOptions = QStringLiteral("Control Panel Options");
+inline const QString FrameRestrictions = QStringLiteral("Restrictions");
+
 enum class StoreKind {
     Dword,   // REG_DWORD
     Text,    // REG_SZ

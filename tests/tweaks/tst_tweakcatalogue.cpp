@@ -101,6 +101,67 @@ private slots:
         }
     }
 
+    // Reading order at start, by value name; the Control Panel policies are read in another
+    // order than they are saved.
+    void readingOrder() {
+        QStringList names;
+        for (const Order* o : {&LoadOrderBeforePolicies(), &LoadOrderIeRestrictions(),
+                               &LoadOrderIeControlPanel(), &LoadOrderAfterPolicies()})
+            for (const KeyGroup& g : *o)
+                for (const ControlId id : g) names << Find(id).store.name;
+        const QStringList expected = {"CacheWriteDelay",
+                                      "DisableLowDiskSpaceBroadcast",
+                                      "ContigFileAllocSize",
+                                      "UpdateMode",
+                                      "WaitToKillAppTimeout",
+                                      "HungAppTimeout",
+                                      "MenuShowDelay",
+                                      "FontSmoothing",
+                                      "AutoEndTasks",
+                                      "AlwaysUnloadDLL",
+                                      "CacheSize",
+                                      "Max Cached Icons",
+                                      "NukeOnDelete",
+                                      "NoBrowserClose",
+                                      "NoBrowserContextMenu",
+                                      "NoBrowserOptions",
+                                      "NoBrowserSaveAs",
+                                      "NoFavorites",
+                                      "NoFileNew",
+                                      "NoFileOpen",
+                                      "NoFindFiles",
+                                      "NoHelpMenu",
+                                      "NoNavButtons",
+                                      "NoSelectDownloadDir",
+                                      "NoTheaterMode",
+                                      "NoViewSource",
+                                      "NoPrinting",
+                                      "NoBrowserBars",
+                                      "AlwaysPromptWhenDownload",
+                                      "Accessibility",
+                                      "GeneralTab",
+                                      "SecurityTab",
+                                      "ContentTab",
+                                      "ProgramsTab",
+                                      "AdvancedTab",
+                                      "PrivacyTab",
+                                      "CertifPers",
+                                      "CertifSite",
+                                      "CertifPub",
+                                      "SecChangeSettings",
+                                      "Privacy Settings",
+                                      "FormSuggest",
+                                      "FormSuggest Passwords",
+                                      "Connwiz Admin Lock",
+                                      "Settings",
+                                      "ResetWebSettings",
+                                      "32BitDiskAccess",
+                                      "PageBuffers",
+                                      "ConservativeSwapfileUsage",
+                                      "DMABufferSize"};
+        QCOMPARE(names, expected);
+    }
+
     void loadRules_data() {
         QTest::addColumn<QString>("hklmKey");
         QTest::addColumn<QByteArray>("hklmLines");

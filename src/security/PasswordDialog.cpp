@@ -21,14 +21,6 @@ PasswordDialog::PasswordDialog(PasswordStore& store, const QString& caption, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     lblLabels = {nullptr, nullptr, nullptr};
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLineEdit* PasswordDialog::AddBox(int labelIndex, const QString& label) {
@@ -49,6 +41,16 @@ QLineEdit* PasswordDialog::AddBox(int labelIndex, const QString& label) {
 }
 
 void PasswordDialog::FinishLayout() {
+    // Made after the boxes, so the buttons follow them in tab order.
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdOK);
@@ -58,13 +60,6 @@ void PasswordDialog::FinishLayout() {
     outer->addSpacing(6);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    QWidget* previous = nullptr;
-    for (QWidget* w : m_boxes) {
-        if (previous) setTabOrder(previous, w);
-        previous = w;
-    }
-    setTabOrder(previous, cmdOK);
-    setTabOrder(cmdOK, cmdCancel);
     m_boxes.first()->setFocus();
 }
 

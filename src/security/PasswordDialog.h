@@ -23,7 +23,7 @@ protected:
 
     // A label with its masked box on the next row; the label is the box's buddy.
     QLineEdit* AddBox(int labelIndex, const QString& label);
-    // Finishes the layout: the buttons come after the boxes in tab order.
+    // Adds cmdOK and cmdCancel after the boxes and lays the dialog out.
     void FinishLayout();
     // The message for a failed store or removal, naming what could not be written.
     void ShowStoreFailure(const QString& message);

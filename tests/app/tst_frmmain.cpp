@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/TaskPane.h"
+#include "app/modDialogs.h"
 #include "help/frmAbout.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"

@@ -1,8 +1,10 @@
 #include "security/frmLogin.h"
 
+#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
+#include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace modDialogs;
@@ -41,7 +42,8 @@ private slots:
         QVERIFY(login.cmdOK->isDefault());
         QCOMPARE(login.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(login.cmdCancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(login.txtPassword->nextInFocusChain(), login.cmdOK);
+        QCOMPARE(NextTabStop(login.txtPassword), login.cmdOK);
+        QCOMPARE(NextTabStop(login.cmdOK), login.cmdCancel);
         QCOMPARE(login.parentWidget(), nullptr);
     }
 
@@ -93,16 +95,18 @@ private slots:
         QCOMPARE(answers.texts(), QStringList(2, PasswordMessages::Unreadable));
     }
 
-    void cancelClosesTheOnlyWindow() {
+    void escapeClosesTheOnlyWindow() {
         AppFixture m = WithPassword();
         PasswordStore store(m.machine.registry);
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        QPointer<frmLogin> login = new frmLogin(store, [] {});
+        int mainShown = 0;
+        QPointer<frmLogin> login = new frmLogin(store, [&mainShown] { ++mainShown; });
         login->show();
         QVERIFY(QTest::qWaitForWindowExposed(login));
         QTest::keyClick(login, Qt::Key_Escape);
         QTRY_VERIFY(login.isNull());
-        QCOMPARE(lastClosed.size(), 1);
+        QCOMPARE(mainShown, 0);
+        // With no window left, the application's event loop ends the tool.
+        for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!w->isVisible());
     }
 };
 

@@ -1,8 +1,10 @@
 #include "security/frmchangepass.h"
 
+#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
+#include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
 
 #include <QApplication>
@@ -44,9 +46,9 @@ private slots:
         QCOMPARE(dialog.lblLabels[2]->text(), QStringLiteral("Retype New Password"));
         for (QLineEdit* box : {dialog.txtUserName, dialog.txtPassword, dialog.Text1})
             QCOMPARE(box->echoMode(), QLineEdit::Password);
-        QCOMPARE(dialog.txtUserName->nextInFocusChain(), dialog.txtPassword);
-        QCOMPARE(dialog.txtPassword->nextInFocusChain(), dialog.Text1);
-        QCOMPARE(dialog.Text1->nextInFocusChain(), dialog.cmdOK);
+        QCOMPARE(NextTabStop(dialog.txtUserName), dialog.txtPassword);
+        QCOMPARE(NextTabStop(dialog.txtPassword), dialog.Text1);
+        QCOMPARE(NextTabStop(dialog.Text1), dialog.cmdOK);
     }
 
     void refusals_data() {

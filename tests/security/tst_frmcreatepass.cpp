@@ -1,8 +1,10 @@
 #include "security/frmcreatepass.h"
 
+#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
+#include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
 
 #include <QApplication>
@@ -29,8 +31,8 @@ private slots:
         QCOMPARE(dialog.lblLabels[1]->text(), QStringLiteral("Retype password"));
         QCOMPARE(dialog.txtUserName->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.txtPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(dialog.txtUserName->nextInFocusChain(), dialog.txtPassword);
-        QCOMPARE(dialog.txtPassword->nextInFocusChain(), dialog.cmdOK);
+        QCOMPARE(NextTabStop(dialog.txtUserName), dialog.txtPassword);
+        QCOMPARE(NextTabStop(dialog.txtPassword), dialog.cmdOK);
         QVERIFY(dialog.cmdOK->isDefault());
     }
 

@@ -1,5 +1,6 @@
 #include "security/frmremovepass.h"
 
+#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"

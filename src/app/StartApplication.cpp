@@ -17,6 +17,13 @@ Application::~Application() {
     delete m_main;
 }
 
+frmmain* Application::MainWindow() const {
+    return m_main;
+}
+frmLogin* Application::LoginWindow() const {
+    return m_login;
+}
+
 int Application::StartApplication() {
     // Message boxes take the window background of the system's colour scheme.
     const QColor window = QApplication::palette().color(QPalette::Window);

@@ -26,8 +26,8 @@ public:
     // ends with RefusedStatus (ended is emitted when the event loop is already running).
     bool ShowMainWindow();
 
-    frmmain* MainWindow() const { return m_main; }
-    frmLogin* LoginWindow() const { return m_login; }
+    frmmain* MainWindow() const;
+    frmLogin* LoginWindow() const;
 
     static constexpr int RefusedStatus = 1;
 

@@ -106,7 +106,7 @@ const ItemSpec kItems[] = {
     {"PASS", "REMOVE", "Remove Password", 7, "This task allows you to remove password protection.",
      true, false},
     {"DETAILS", "VERSION", nullptr, -1, "", false, true},
-    {"DETAILS", "COPY", "Copyright \u00a9 2003 Harnbeck Software", -1, "", false, false},
+    {"DETAILS", "COPY", "Copyright \u00a9 2003", -1, "", false, false},
     {"DETAILS", "BLANK", "", -1, "", false, false},
     {"DETAILS", "COMPANY", "Harnbeck Software", -1, "", false, false},
     {"DETAILS", "ABOUT", "About...", -1, "", true, false},

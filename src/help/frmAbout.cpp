@@ -114,10 +114,12 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addWidget(Line(this));
+    Line1[0] = Line(this);
+    Line1[1] = Line(this);
+    layout->addWidget(Line1[0]);
     layout->addWidget(lblDisclaimer);
     layout->addLayout(links);
-    layout->addWidget(Line(this));
+    layout->addWidget(Line1[1]);
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addLayout(bottom);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -28,6 +29,7 @@ public:
     QLabel* mkcHyperLinks2 = nullptr;
     QLabel* mkcHyperLinks3 = nullptr;
     QLabel* mkcHyperLinks4 = nullptr;
+    QFrame* Line1[2] = {};
     QPushButton* cmdOK = nullptr;
 
 protected:

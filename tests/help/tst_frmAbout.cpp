@@ -41,6 +41,15 @@ private slots:
         QVERIFY(about.mkcHyperLinks4->text().contains(QUrl(frmAbout::ControlsMakerUrl).host()));
     }
 
+    void render() {
+        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the box to");
+        frmAbout about(buildAppDir());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(about.grab().save(out));
+    }
+
     void enterAndEscapeClose_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);

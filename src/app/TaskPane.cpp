@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ const QColor kLink(0x21, 0x5d, 0xc6);
 const QColor kLinkHover(0x42, 0x8e, 0xff);
 const QColor kTitleHover(0x42, 0x8e, 0xff);
 
-constexpr int kMargin = 12;
+constexpr int kMargin = 10;
 constexpr int kItemHeight = 20;
 constexpr int kIconSize = 16;
 constexpr int kRadius = 5;
@@ -284,6 +285,13 @@ TaskPane::TaskPane(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A slim bar in the pane's colours, so that expanded groups keep their width.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #6377d6; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #c6d3f7; border-radius: 3px;"
+        " min-height: 24px; margin: 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 void TaskPane::SuspendDrawing() {

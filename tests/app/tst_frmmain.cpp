@@ -14,6 +14,7 @@
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace modDialogs;
 
@@ -206,6 +209,24 @@ private slots:
         QCOMPARE(pane->item(QStringLiteral("INT"))->toolTip(),
                  QStringLiteral("Optimize your internet connection to perfection"));
         QCOMPARE(pane->item(QStringLiteral("APP"))->text(), QStringLiteral("App Paths"));
+    }
+
+    void taskPaneIsInTheAccessibilityTree() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QStringList found;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            if (node->role() == QAccessible::Link || node->role() == QAccessible::Grouping)
+                found.append(node->text(QAccessible::Name));
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface* child = node->child(i)) walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(&w.main));
+        for (const char* name : {"Tweaks", "Maintenance", "Passwords", "Details", "Performance",
+                                 "Internet Optimizer", "About..."})
+            QVERIFY2(found.contains(QLatin1String(name)), name);
     }
 
     void panelItemsBringTheirPanelToTheFront_data() {

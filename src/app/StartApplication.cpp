@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/frmmain.h"
+#include "app/ilsIcons.h"
 #include "app/modDialogs.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
@@ -28,6 +29,8 @@ int Application::StartApplication() {
     // Message boxes take the window background of the system's colour scheme.
     const QColor window = QApplication::palette().color(QPalette::Window);
     modDialogs::SetBaseColour(window.isValid() ? window : QColor(Qt::white));
+    QApplication::setWindowIcon(
+        QIcon(LoadPicture(m_ctx.appFolder, QStringLiteral("logo.svg"), 48)));
 
     if (m_passwords->IsPasswordSet()) {
         m_login = new frmLogin(*m_passwords, [this] { ShowMainWindow(); });

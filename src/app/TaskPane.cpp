@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Colours of the blue explorer-bar scheme.
@@ -26,7 +28,6 @@ const QColor kBody(0xd6, 0xdf, 0xf7);
 const QColor kSpecialBody(0xef, 0xf3, 0xff);
 const QColor kLink(0x21, 0x5d, 0xc6);
 const QColor kLinkHover(0x42, 0x8e, 0xff);
-const QColor kTitleHover(0x42, 0x8e, 0xff);
 
 constexpr int kMargin = 10;
 constexpr int kItemHeight = 20;
@@ -177,7 +178,6 @@ void TaskGroup::SetExpanded(bool expanded) {
     changed.collapsed = true;
     QAccessibleStateChangeEvent accessibleEvent(this, changed);
     QAccessible::updateAccessibility(&accessibleEvent);
-    emit expandedChanged(expanded);
 }
 
 TaskItem* TaskGroup::AddItem(const QString& key, const QString& text, const QIcon& icon) {
@@ -221,7 +221,7 @@ void TaskGroup::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
-    const QColor titleColour = m_special ? QColor(Qt::white) : (hot ? kTitleHover : kLink);
+    const QColor titleColour = m_special ? QColor(Qt::white) : (hot ? kLinkHover : kLink);
     p.setPen(titleColour);
     const QRect titleRect = headerRect().adjusted(kMargin, 0, -(kHeaderHeight + 4), 0);
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, m_title);

@@ -71,9 +71,6 @@ public:
 
     static constexpr int kHeaderHeight = 25;
 
-signals:
-    void expandedChanged(bool expanded);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

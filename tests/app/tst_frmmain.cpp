@@ -444,6 +444,7 @@ private slots:
         w.main.close();
         QCOMPARE(answers.texts(), QStringList{RestartPrompt::Question});
         QCOMPARE(answers.shown().first().flags, int(vbYesNo | vbQuestion));
+        QCOMPARE(answers.shown().first().background, BaseColour());
         QCOMPARE(record.calls, runs);
         if (runs) {
             QCOMPARE(record.program, QStringLiteral("/opt/wine/bin/wineboot"));

@@ -2,21 +2,24 @@
 
 #include "app/modDialogs.h"
 
+#include <QMessageBox>
 #include <QStringList>
 
 MessageBoxAnswers::MessageBoxAnswers() {
-    modDialogs::SetResponder([this](QMessageBox&, const QString& text, int flags,
-                                    const QString& title) {
-        m_shown.append({text, flags, title});
-        if (!m_answers.isEmpty()) return m_answers.takeFirst();
-        const int buttons = flags & 0x0F;
-        return (buttons == modDialogs::vbYesNo || buttons == modDialogs::vbYesNoCancel)
-                   ? int(modDialogs::vbYes)
-                   : int(modDialogs::vbOK);
-    });
+    modDialogs::SetResponder(
+        [this](QMessageBox& box, const QString& text, int flags, const QString& title) {
+            m_shown.append({text, flags, title, box.palette().color(QPalette::Window)});
+            if (!m_answers.isEmpty()) return m_answers.takeFirst();
+            const int buttons = flags & 0x0F;
+            return (buttons == modDialogs::vbYesNo || buttons == modDialogs::vbYesNoCancel)
+                       ? int(modDialogs::vbYes)
+                       : int(modDialogs::vbOK);
+        });
 }
 
-MessageBoxAnswers::~MessageBoxAnswers() { modDialogs::SetResponder({}); }
+MessageBoxAnswers::~MessageBoxAnswers() {
+    modDialogs::SetResponder({});
+}
 
 QStringList MessageBoxAnswers::texts() const {
     QStringList out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,7 @@ public:
         QString text;
         int flags = 0;
         QString title;
+        QColor background;  // the box's window colour as it was shown
     };
 
     MessageBoxAnswers();   // installs itself as the responder

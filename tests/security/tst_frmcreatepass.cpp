@@ -6,6 +6,7 @@
 #include "support/AppFixture.h"
 #include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/FakeWineServer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -94,6 +95,26 @@ private slots:
         QCOMPARE(answers.texts(), QStringList{PasswordMessages::NotStorable});
         QVERIFY(!store.IsPasswordSet());
         QVERIFY(!m.systemHive().contains("\"Password\""));
+    }
+
+    void aPasswordThatCannotBeWrittenIsNotReportedAsSet() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        FakeWineServer wine(m.temp.dir());
+        QVERIFY(wine.start());
+        MessageBoxAnswers answers;
+        frmcreatepass dialog(store);
+        dialog.show();
+        dialog.txtUserName->setText(QStringLiteral("pw"));
+        dialog.txtPassword->setText(QStringLiteral("pw"));
+        dialog.cmdOK->click();
+        QCOMPARE(answers.shown().size(), 1);
+        QVERIFY(answers.texts().first().startsWith(PasswordMessages::NotSaved));
+        QVERIFY(answers.texts().first().size() > PasswordMessages::NotSaved.size());
+        QCOMPARE(answers.shown().first().flags, int(vbCritical));
+        QVERIFY(dialog.isVisible());
+        wine.stop();
+        QVERIFY(!store.IsPasswordSet());
     }
 
     void cancelChangesNothing() {

@@ -224,7 +224,13 @@ void TaskGroup::paintEvent(QPaintEvent*) {
     const QColor titleColour = m_special ? QColor(Qt::white) : (hot ? kLinkHover : kLink);
     p.setPen(titleColour);
     const QRect titleRect = headerRect().adjusted(kMargin, 0, -(kHeaderHeight + 4), 0);
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, m_title);
+    QRect drawn;
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, m_title, &drawn);
+    if (hasFocus()) {
+        p.setPen(QPen(titleColour, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(drawn.adjusted(-3, -1, 2, 0)).translated(0.5, 0.5));
+    }
 
     // The round expand/collapse button with its double chevron.
     const QRectF button(width() - kHeaderHeight + 3.5, 4.5, kHeaderHeight - 9, kHeaderHeight - 9);

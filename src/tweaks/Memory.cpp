@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <sys/resource.h>
 #include <sys/sysinfo.h>
 
 #include <algorithm>
@@ -32,14 +31,9 @@ QHash<QByteArray, quint64> ReadKilobyteFields(const QString& path) {
     return out;
 }
 
-// The user-mode address space of this process: its limit when one is set, else what the
-// architecture gives a process.
-quint64 AddressSpace() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        return quint64(limit.rlim_cur);
-    return sizeof(void*) == 8 ? (quint64(1) << 47) : (quint64(3) << 30);
-}
+// A Windows 98 program owns the private arena from 4 MB to 2 GB, whatever the host gives a
+// 64-bit process (128 TiB here, which would make the virtual figures meaningless).
+constexpr quint64 kVirtualArena = (quint64(2048) - 4) * 1024 * 1024;
 
 }  // namespace
 
@@ -83,8 +77,9 @@ MemoryReading ReadMachineMemory() {
                                     : qint32(std::nearbyint(double(r.TotalPhys - r.AvailPhys) *
                                                             100.0 / double(r.TotalPhys)));
 
-    r.TotalVirtual = AddressSpace();
-    const quint64 used = ReadKilobyteFields(QStringLiteral("/proc/self/status")).value("VmSize");
+    r.TotalVirtual = kVirtualArena;
+    // What the tool really occupies; a 64-bit process reserves far more than it uses.
+    const quint64 used = ReadKilobyteFields(QStringLiteral("/proc/self/status")).value("VmRSS");
     r.AvailVirtual = r.TotalVirtual > used ? r.TotalVirtual - used : 0;
     return r;
 }

@@ -107,6 +107,8 @@ private slots:
         QVERIFY(r.AvailPhys <= r.TotalPhys);
         QVERIFY(r.AvailPageFile <= r.TotalPageFile);
         QVERIFY(r.AvailVirtual < r.TotalVirtual);
+        // A Windows 98 program's private arena, not the host's 64-bit address space.
+        QCOMPARE(r.TotalVirtual, quint64(2044) * 1024 * 1024);
         QVERIFY(r.MemoryLoad >= 0 && r.MemoryLoad <= 100);
         const qint16 ram = RamMegabytes(r);
         QVERIFY(ram > 0);

@@ -47,7 +47,8 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     Combo2 = new QComboBox(fileSystem);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setEditable(true);
-    Combo2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for the sizes it offers, so that the caption beside it keeps its room.
+    Combo2->setFixedWidth(Combo2->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 36);
     // Combo2 sits beside its box without widening the other rows.
     auto* contiguous = new QHBoxLayout;
     contiguous->setSpacing(4);
@@ -93,8 +94,8 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     right->addStretch();
     auto* columns = new QHBoxLayout;
     columns->setSpacing(6);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    columns->addLayout(left, 4);
+    columns->addLayout(right, 5);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Command1);

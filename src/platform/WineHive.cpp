@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <vector>
 
 namespace {
@@ -315,11 +316,11 @@ quint64 fileTimeNow() {
 }  // namespace
 
 struct WineHive::Impl {
-    // A piece of text: a slice of the parsed file, or text of our own (in written) once changed.
+    // A piece of text: a slice of the parsed file, or (offset < 0) text of our own in written,
+    // at index -offset - 1, once changed.
     struct Span {
         qsizetype offset = 0;
         qsizetype length = 0;
-        qsizetype own = -1;
     };
 
     struct Node;
@@ -335,32 +336,59 @@ struct WineHive::Impl {
         Span keyLine;
         std::vector<Item> items;
         Node* node = nullptr;
+        quint64 order = 0;  // grows along the file; compares the places of two blocks
     };
+    using BlockList = std::list<Block>;
+    using BlockIt = BlockList::iterator;
 
     struct Node {
         QString name;
+        QString folded;  // lower-case name: the key among its siblings
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        QHash<QString, Node*> byName;  // lower-case name -> child
-        std::vector<Block*> blocks;    // key blocks of this very key, in file order
+        std::vector<BlockIt> blocks;  // key blocks of this very key, in file order
+        // First and last block of the whole subtree in file order (when hasSpan), not to be
+        // trusted while stale.
+        BlockIt first;
+        BlockIt last;
+        bool hasSpan = false;
+        bool stale = false;
+        // Children in Wine's order, so that the place of a new one can be searched for.
+        bool childrenSorted = true;
     };
+
+    struct ChildKey {
+        const Node* parent;
+        QString folded;
+        bool operator==(const ChildKey&) const = default;
+    };
+    friend size_t qHash(const ChildKey& key, size_t seed) {
+        return qHashMulti(seed, key.parent, key.folded);
+    }
+
+    // Blocks are numbered this far apart, leaving room for blocks inserted later.
+    static constexpr quint64 kOrderGap = quint64(1) << 32;
 
     QByteArray source;
     std::deque<QByteArray> written;
     Span header;
     QByteArray eol = "\n";
-    std::vector<std::unique_ptr<Block>> blocks;
+    BlockList blocks;
     Node root;
+    QHash<ChildKey, Node*> nodes;
     bool modified = false;
+    // False while the text is still exactly the parsed file.
+    bool edited = false;
 
     QByteArrayView view(const Span& s) const {
-        return s.own >= 0 ? QByteArrayView(written[s.own])
-                          : QByteArrayView(source).sliced(s.offset, s.length);
+        return s.offset < 0 ? QByteArrayView(written[-s.offset - 1])
+                            : QByteArrayView(source).sliced(s.offset, s.length);
     }
     Span own(QByteArray text) {
         written.push_back(std::move(text));
+        edited = true;
         Span s;
-        s.own = static_cast<qsizetype>(written.size()) - 1;
+        s.offset = -static_cast<qsizetype>(written.size());
         return s;
     }
     // The name of a value item, as stored.
@@ -385,10 +413,14 @@ struct WineHive::Impl {
         return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     }
 
+    Node* child(const Node* parent, const QString& name) const {
+        return nodes.value(ChildKey{parent, lowered(name)});
+    }
+
     Node* find(const QString& path) const {
         const Node* node = &root;
         for (const QString& part : split(path)) {
-            node = node->byName.value(lowered(part));
+            node = child(node, part);
             if (!node) return nullptr;
         }
         return const_cast<Node*>(node);
@@ -397,20 +429,49 @@ struct WineHive::Impl {
     Node* addChild(Node* parent, const QString& name, qsizetype childIndex) {
         auto child = std::make_unique<Node>();
         child->name = name;
+        child->folded = lowered(name);
         child->parent = parent;
         Node* raw = child.get();
-        parent->byName.insert(lowered(name), raw);
-        parent->children.insert(parent->children.begin() + childIndex, std::move(child));
+        nodes.insert(ChildKey{parent, child->folded}, raw);
+        auto& siblings = parent->children;
+        if (parent->childrenSorted) {
+            const bool afterPrevious =
+                childIndex == 0 || siblings[childIndex - 1]->folded <= child->folded;
+            const bool beforeNext = childIndex == static_cast<qsizetype>(siblings.size()) ||
+                                    child->folded < siblings[childIndex]->folded;
+            parent->childrenSorted = afterPrevious && beforeNext;
+        }
+        siblings.insert(siblings.begin() + childIndex, std::move(child));
         return raw;
+    }
+
+    // Index of the first child that sorts after name, or the number of children.
+    static qsizetype childPlace(const Node* parent, const QString& name) {
+        const QString folded = lowered(name);
+        const auto& siblings = parent->children;
+        const auto sortsAfter = [&](const std::unique_ptr<Node>& c) { return folded < c->folded; };
+        const auto at =
+            parent->childrenSorted
+                ? std::upper_bound(siblings.begin(), siblings.end(), folded,
+                                   [](const QString& f, const std::unique_ptr<Node>& c) {
+                                       return f < c->folded;
+                                   })
+                : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
+        return at - siblings.begin();
     }
 
     Node* findOrAddPath(const QStringList& parts) {
         Node* node = &root;
         for (const QString& part : parts) {
-            Node* child = node->byName.value(lowered(part));
-            node = child ? child : addChild(node, part, node->children.size());
+            Node* c = child(node, part);
+            node = c ? c : addChild(node, part, static_cast<qsizetype>(node->children.size()));
         }
         return node;
+    }
+
+    void forgetSubtree(Node* node) {
+        nodes.remove(ChildKey{node->parent, node->folded});
+        for (const auto& c : node->children) forgetSubtree(c.get());
     }
 
     static bool isUnder(const Node* node, const Node* ancestor) {
@@ -419,16 +480,38 @@ struct WineHive::Impl {
         return false;
     }
 
-    // Index in blocks of the first (or one past the last) block of node's subtree; -1 if none.
-    qsizetype firstBlockUnder(const Node* node) const {
-        for (size_t i = 0; i < blocks.size(); ++i)
-            if (isUnder(blocks[i]->node, node)) return static_cast<qsizetype>(i);
-        return -1;
+    static void widenSpan(Node* node, BlockIt first, BlockIt last) {
+        if (!node->hasSpan || first->order < node->first->order) node->first = first;
+        if (!node->hasSpan || last->order > node->last->order) node->last = last;
+        node->hasSpan = true;
     }
-    qsizetype endOfBlocksUnder(const Node* node) const {
-        for (size_t i = blocks.size(); i > 0; --i)
-            if (isUnder(blocks[i - 1]->node, node)) return static_cast<qsizetype>(i);
-        return -1;
+
+    static void refreshSpan(Node* node) {
+        if (!node->stale) return;
+        node->hasSpan = false;
+        for (BlockIt b : node->blocks) widenSpan(node, b, b);
+        for (const auto& c : node->children) {
+            refreshSpan(c.get());
+            if (c->hasSpan) widenSpan(node, c->first, c->last);
+        }
+        node->stale = false;
+    }
+
+    // The first block of node's subtree, or end() when it has none.
+    BlockIt firstBlockUnder(Node* node) {
+        refreshSpan(node);
+        return node->hasSpan ? node->first : blocks.end();
+    }
+    // The block after the last block of node's subtree (end() when that is the last block or
+    // the subtree has none).
+    BlockIt endOfBlocksUnder(Node* node) {
+        refreshSpan(node);
+        return node->hasSpan ? std::next(node->last) : blocks.end();
+    }
+
+    void renumber() {
+        quint64 order = 0;
+        for (Block& b : blocks) b.order = order += kOrderGap;
     }
 
     static QByteArray pathText(const Node* node) {
@@ -451,35 +534,44 @@ struct WineHive::Impl {
                QByteArray::number(static_cast<quint32>(fileTime), 16).rightJustified(8, '0') + eol;
     }
 
-    // A new key block for node, stamped with the current time, inserted at blocks[index].
-    Block* insertBlock(Node* node, qsizetype index) {
+    // A new key block for node, stamped with the current time, inserted before `before`.
+    BlockIt insertBlock(Node* node, BlockIt before) {
         const quint64 now = fileTimeNow();
-        auto block = std::make_unique<Block>();
-        block->leading = own(eol);
-        block->keyLine = own(keyLine('[' + pathText(node) + ']', now));
-        block->items.push_back({Item::Time, own(timeLine(now))});
-        block->node = node;
-        Block* raw = block.get();
-        node->blocks.push_back(raw);
-        blocks.insert(blocks.begin() + index, std::move(block));
+        Block block;
+        block.leading = own(eol);
+        block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
+        block.items.push_back({Item::Time, own(timeLine(now))});
+        block.node = node;
+        const quint64 low = before == blocks.begin() ? 0 : std::prev(before)->order;
+        const BlockIt at = blocks.insert(before, std::move(block));
+        if (before == blocks.end()) {
+            at->order = low + kOrderGap;
+        } else if (before->order - low > 1) {
+            at->order = low + (before->order - low) / 2;
+        } else {
+            renumber();
+        }
+        node->blocks.push_back(at);
+        for (Node* n = node; n; n = n->parent)
+            if (!n->stale) widenSpan(n, at, at);
         modified = true;
-        return raw;
+        return at;
     }
 
     // Stamps a changed key with the current time, as Wine does on every change.
-    void touch(Block* block) {
+    void touch(Block& block) {
         const quint64 now = fileTimeNow();
-        const QByteArrayView line = view(block->keyLine);
+        const QByteArrayView line = view(block.keyLine);
         QString ignored;
         const qsizetype open = line.indexOf('[');
         const qsizetype close = parseEscaped(line, open + 1, ']', &ignored);
-        block->keyLine = own(keyLine(line.first(close).toByteArray(), now));
-        auto time = std::find_if(block->items.begin(), block->items.end(),
+        block.keyLine = own(keyLine(line.first(close).toByteArray(), now));
+        auto time = std::find_if(block.items.begin(), block.items.end(),
                                  [](const Item& i) { return i.kind == Item::Time; });
-        if (time != block->items.end())
+        if (time != block.items.end())
             time->text = own(timeLine(now));
         else
-            block->items.insert(block->items.begin(), {Item::Time, own(timeLine(now))});
+            block.items.insert(block.items.begin(), {Item::Time, own(timeLine(now))});
         modified = true;
     }
 
@@ -520,6 +612,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     WineHive hive;
     Impl& d = *hive.d;
     d.source = text;
+    d.edited = false;
     Lines lines{d.source};
     const auto fail = [&](const char* what) -> std::optional<WineHive> {
         if (error)
@@ -554,13 +647,15 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
-            auto block = std::make_unique<Impl::Block>();
-            block->leading = d.slice(leadingStart, start);
-            block->keyLine = d.slice(start, lines.pos);
-            block->node = d.findOrAddPath(Impl::split(path));
-            block->node->blocks.push_back(block.get());
-            current = block.get();
-            d.blocks.push_back(std::move(block));
+            Impl::Block& block = d.blocks.emplace_back();
+            block.leading = d.slice(leadingStart, start);
+            block.keyLine = d.slice(start, lines.pos);
+            block.node = d.findOrAddPath(Impl::split(path));
+            block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
+            const Impl::BlockIt at = std::prev(d.blocks.end());
+            block.node->blocks.push_back(at);
+            for (Impl::Node* n = block.node; n; n = n->parent) Impl::widenSpan(n, at, at);
+            current = &block;
             pending = -1;
             continue;
         }
@@ -595,13 +690,14 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
 }
 
 QByteArray WineHive::serialize() const {
+    if (!d->edited) return d->source;
     QByteArray out;
     out.reserve(d->source.size() + 4096);
     out += d->view(d->header);
-    for (const auto& block : d->blocks) {
-        out += d->view(block->leading);
-        out += d->view(block->keyLine);
-        for (const Impl::Item& item : block->items) out += d->view(item.text);
+    for (const Impl::Block& block : d->blocks) {
+        out += d->view(block.leading);
+        out += d->view(block.keyLine);
+        for (const Impl::Item& item : block.items) out += d->view(item.text);
     }
     return out;
 }
@@ -622,7 +718,7 @@ void WineHive::createKey(const QString& path) {
     Impl::Node* node = &d->root;
     qsizetype level = 0;
     for (; level < parts.size(); ++level) {
-        Impl::Node* child = node->byName.value(lowered(parts[level]));
+        Impl::Node* child = d->child(node, parts[level]);
         if (!child) break;
         node = child;
     }
@@ -631,22 +727,20 @@ void WineHive::createKey(const QString& path) {
     // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
     // sibling that sorts after it, else after the parent's whole subtree.
     Impl::Node* parent = node;
-    qsizetype childIndex = static_cast<qsizetype>(parent->children.size());
-    qsizetype blockIndex = -1;
-    for (size_t i = 0; i < parent->children.size(); ++i) {
-        if (sortsBefore(parts[level], parent->children[i]->name)) {
-            childIndex = static_cast<qsizetype>(i);
-            blockIndex = d->firstBlockUnder(parent->children[i].get());
-            break;
-        }
+    const qsizetype childIndex = Impl::childPlace(parent, parts[level]);
+    Impl::BlockIt before = d->blocks.end();
+    bool placed = false;
+    if (childIndex < static_cast<qsizetype>(parent->children.size())) {
+        Impl::Node* next = parent->children[childIndex].get();
+        before = d->firstBlockUnder(next);
+        placed = next->hasSpan;
     }
-    if (blockIndex < 0) blockIndex = d->endOfBlocksUnder(parent);
-    if (blockIndex < 0) blockIndex = static_cast<qsizetype>(d->blocks.size());
+    if (!placed) before = d->endOfBlocksUnder(parent);
 
-    if (!parent->blocks.empty()) d->touch(parent->blocks.front());
-    for (; level < parts.size(); ++level, ++blockIndex) {
+    if (!parent->blocks.empty()) d->touch(*parent->blocks.front());
+    for (; level < parts.size(); ++level) {
         node = d->addChild(node, parts[level], node == parent ? childIndex : 0);
-        d->insertBlock(node, blockIndex);
+        d->insertBlock(node, before);
     }
 }
 
@@ -654,19 +748,33 @@ bool WineHive::deleteKey(const QString& path) {
     Impl::Node* node = d->find(path);
     if (!node || node == &d->root) return false;
     Impl::Node* parent = node->parent;
-    const qsizetype firstRemoved = d->firstBlockUnder(node);
-    std::erase_if(d->blocks, [node](const std::unique_ptr<Impl::Block>& b) {
-        return Impl::isUnder(b->node, node);
-    });
-    parent->byName.remove(lowered(node->name));
+    // The first block left after the first removed one: where a new block of the parent goes.
+    Impl::BlockIt place = d->blocks.begin();
+    if (d->firstBlockUnder(node) != d->blocks.end()) {
+        const Impl::BlockIt end = std::next(node->last);
+        bool found = false;
+        for (Impl::BlockIt b = node->first; b != end;) {
+            if (Impl::isUnder(b->node, node)) {
+                b = d->blocks.erase(b);
+                continue;
+            }
+            if (!found) place = b;
+            found = true;
+            ++b;
+        }
+        if (!found) place = end;
+    }
+    for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
+    d->forgetSubtree(node);
     std::erase_if(parent->children,
                   [node](const std::unique_ptr<Impl::Node>& c) { return c.get() == node; });
     d->modified = true;
+    d->edited = true;
     // The parent stays, as on Windows, even when the removed subtree was all that wrote it out.
     if (parent != &d->root && parent->blocks.empty() && parent->children.empty())
-        d->insertBlock(parent, std::max<qsizetype>(firstRemoved, 0));
+        d->insertBlock(parent, place);
     else if (!parent->blocks.empty())
-        d->touch(parent->blocks.front());
+        d->touch(*parent->blocks.front());
     return true;
 }
 
@@ -682,7 +790,7 @@ QList<HiveValue> WineHive::values(const QString& path) const {
     const Impl::Node* node = d->find(path);
     if (!node) return out;
     QHash<QString, qsizetype> seen;
-    for (const Impl::Block* block : node->blocks) {
+    for (Impl::BlockIt block : node->blocks) {
         for (const Impl::Item& item : block->items) {
             if (item.kind != Impl::Item::Value) continue;
             HiveValue value = d->valueOf(item);
@@ -722,14 +830,16 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
             if (old.type == value.type && old.data == value.data) return true;
             // The stored name keeps its letter case, as in Windows.
             i->text = d->own(d->valueText({d->nameOf(*i), value.type, value.data}));
-            d->touch(*b);
+            d->touch(**b);
             return true;
         }
     }
-    Impl::Block* block =
-        node->blocks.empty()
-            ? d->insertBlock(node, std::max<qsizetype>(d->firstBlockUnder(node), 0))
-            : node->blocks.front();
+    Impl::BlockIt block = node->blocks.empty() ? d->blocks.end() : node->blocks.front();
+    if (node->blocks.empty()) {
+        Impl::BlockIt place = d->firstBlockUnder(node);
+        if (place == d->blocks.end()) place = d->blocks.begin();
+        block = d->insertBlock(node, place);
+    }
     auto& items = block->items;
     auto at = std::find_if(items.begin(), items.end(), [&](const Impl::Item& i) {
         return i.kind == Impl::Item::Value && sortsBefore(value.name, d->nameOf(i));
@@ -746,7 +856,7 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
         if (!text.endsWith('\n')) before.text = d->own(text.toByteArray() + d->eol);
     }
     items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
-    d->touch(block);
+    d->touch(*block);
     return true;
 }
 
@@ -754,11 +864,11 @@ bool WineHive::deleteValue(const QString& path, const QString& name) {
     Impl::Node* node = d->find(path);
     if (!node) return false;
     bool removed = false;
-    for (Impl::Block* block : node->blocks) {
+    for (Impl::BlockIt block : node->blocks) {
         const auto count = std::erase_if(
             block->items, [&](const Impl::Item& i) { return d->isValueNamed(i, name); });
         if (count) {
-            d->touch(block);
+            d->touch(*block);
             removed = true;
         }
     }

@@ -3,7 +3,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +60,23 @@ void formatTree(const WineHive& hive, const QString& path, QByteArray* out) {
         formatTree(hive, path.isEmpty() ? child : path + QLatin1Char('\\') + child, out);
 }
 
+// The key paths of a hive text's key lines, in file order, unescaped as far as plain names need.
+QStringList keyLinePaths(const QByteArray& text) {
+    QStringList out;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith('[')) continue;
+        out.append(QString::fromUtf8(line.mid(1, line.indexOf(']') - 1)).replace("\\\\", "\\"));
+    }
+    return out;
+}
+
+// Wine's order of keys: depth first, siblings by their lower-case names.
+bool keySortsBefore(const QString& a, const QString& b) {
+    const QStringList x = a.toLower().split(QLatin1Char('\\'));
+    const QStringList y = b.toLower().split(QLatin1Char('\\'));
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
 }  // namespace
 
 class TestWineHive : public QObject {
@@ -75,6 +95,9 @@ private slots:
     void malformedHiveIsRefusedWithLine();
     void keysCompareWithoutLetterCase();
     void newKeyGoesWhereWineWouldWriteIt();
+    void manyNewKeysKeepWineOrder();
+    void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
+    void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
     void deletedKeyTakesItsSubtreeAndKeepsParent();
     void valueOfKeyWithoutOwnBlockGetsOne();
     void settingSameDataChangesNothing();
@@ -334,6 +357,73 @@ void TestWineHive::newKeyGoesWhereWineWouldWriteIt() {
     const WineHive again = parsed(text);
     QVERIFY(again.hasKey(QStringLiteral("Software\\Beta\\Inner")));
     QVERIFY(again.hasKey(QStringLiteral("Software\\Zulu")));
+}
+
+void TestWineHive::manyNewKeysKeepWineOrder() {
+    WineHive hive = parsed(kHeader +
+                           "\n[Software\\\\Group3] 1\n\"A\"=\"1\"\n"
+                           "\n[Software\\\\Group3\\\\Item10] 1\n"
+                           "\n[System\\\\Group1] 1\n");
+    QRandomGenerator random(20261213);
+    QStringList created;
+    for (int i = 0; i < 400; ++i) {
+        const QString root =
+            random.bounded(2) ? QStringLiteral("Software") : QStringLiteral("SYSTEM");
+        QString path = root + QStringLiteral("\\Group%1").arg(random.bounded(6));
+        if (random.bounded(3)) path += QStringLiteral("\\Item%1").arg(random.bounded(40));
+        if (random.bounded(4) == 0) path += QStringLiteral("\\Leaf");
+        hive.createKey(path);
+        created.append(path);
+        // Now and then a subtree goes, and some of its keys come back later.
+        const QString victim = created[random.bounded(created.size())];
+        if (i % 37 == 36 && victim.contains(QLatin1String("Item")) && hive.hasKey(victim))
+            QVERIFY(hive.deleteKey(victim));
+    }
+    const QByteArray text = hive.serialize();
+    const QStringList paths = keyLinePaths(text);
+    QVERIFY(paths.size() > 100);
+    for (qsizetype i = 1; i < paths.size(); ++i)
+        QVERIFY2(keySortsBefore(paths[i - 1], paths[i]),
+                 qPrintable(paths[i - 1] + QStringLiteral(" / ") + paths[i]));
+    for (const QString& path : paths) QVERIFY2(hive.hasKey(path), qPrintable(path));
+
+    const WineHive again = parsed(text);
+    for (const QString& path : created) QCOMPARE(again.hasKey(path), hive.hasKey(path));
+    QStringList groups = again.subkeys(QStringLiteral("Software"));
+    QVERIFY(std::is_sorted(groups.begin(), groups.end(), [](const QString& a, const QString& b) {
+        return a.toLower() < b.toLower();
+    }));
+    QCOMPARE(again.values(QStringLiteral("software\\group3")).size(), 1);
+}
+
+void TestWineHive::newKeyUnderDifferentlyCasedPathJoinsExistingParent() {
+    WineHive hive = parsed(kHeader + "\n[Software\\\\Vendor] 1\n\"A\"=\"1\"\n");
+    hive.createKey(QStringLiteral("SOFTWARE\\vendor\\New\\Deeper"));
+    const QByteArray text = hive.serialize();
+    QCOMPARE(keyLinePaths(text), QStringList({QStringLiteral("Software\\Vendor"),
+                                              QStringLiteral("Software\\Vendor\\New"),
+                                              QStringLiteral("Software\\Vendor\\New\\Deeper")}));
+    QCOMPARE(hive.subkeys(QString()), QStringList({QStringLiteral("Software")}));
+    QCOMPARE(hive.subkeys(QStringLiteral("software")), QStringList({QStringLiteral("Vendor")}));
+    QVERIFY(hive.hasKey(QStringLiteral("software\\VENDOR\\new\\deeper")));
+    QVERIFY(hive.value(QStringLiteral("Software\\Vendor"), QStringLiteral("a")));
+}
+
+void TestWineHive::newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne() {
+    // A hive edited by hand need not keep Wine's order; what it has stays where it is.
+    WineHive hive = parsed(kHeader +
+                           "\n[K\\\\B] 1\n"
+                           "\n[K\\\\A] 1\n"
+                           "\n[K\\\\D] 1\n");
+    hive.createKey(QStringLiteral("K\\C"));
+    hive.createKey(QStringLiteral("K\\0"));
+    hive.createKey(QStringLiteral("K\\E"));
+    const QStringList expected = {QStringLiteral("0"), QStringLiteral("B"), QStringLiteral("A"),
+                                  QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")};
+    QCOMPARE(hive.subkeys(QStringLiteral("K")), expected);
+    QStringList written;
+    for (const QString& path : keyLinePaths(hive.serialize())) written.append(path.mid(2));
+    QCOMPARE(written, expected);
 }
 
 void TestWineHive::deletedKeyTakesItsSubtreeAndKeepsParent() {

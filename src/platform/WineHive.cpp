@@ -460,12 +460,22 @@ struct WineHive::Impl {
         return at - siblings.begin();
     }
 
-    Node* findOrAddPath(const QStringList& parts) {
-        Node* node = &root;
-        for (const QString& part : parts) {
-            Node* c = child(node, part);
-            node = c ? c : addChild(node, part, static_cast<qsizetype>(node->children.size()));
+    // Keys in a file mostly share their leading names with the key before them: names spelled
+    // exactly as in lastParts are the nodes in lastChain.
+    Node* findOrAddPath(const QStringList& parts, QStringList* lastParts,
+                        std::vector<Node*>* lastChain) {
+        qsizetype shared = 0;
+        while (shared < parts.size() && shared < lastParts->size() &&
+               parts[shared] == (*lastParts)[shared])
+            ++shared;
+        lastChain->resize(shared);
+        Node* node = shared ? lastChain->back() : &root;
+        for (qsizetype i = shared; i < parts.size(); ++i) {
+            Node* c = child(node, parts[i]);
+            node = c ? c : addChild(node, parts[i], static_cast<qsizetype>(node->children.size()));
+            lastChain->push_back(node);
         }
+        *lastParts = parts;
         return node;
     }
 
@@ -630,6 +640,14 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
 
     Impl::Block* current = nullptr;
     qsizetype pending = -1;  // start of blank and comment lines not yet placed
+    // The items of the current block, moved to it in a vector of their exact size at its end.
+    std::vector<Impl::Item> items;
+    const auto closeBlock = [&] {
+        if (current) current->items.assign(items.begin(), items.end());
+        items.clear();
+    };
+    QStringList lastParts;
+    std::vector<Impl::Node*> lastChain;
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;
@@ -647,10 +665,11 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
+            closeBlock();
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
-            block.node = d.findOrAddPath(Impl::split(path));
+            block.node = d.findOrAddPath(Impl::split(path), &lastParts, &lastChain);
             block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
             const Impl::BlockIt at = std::prev(d.blocks.end());
             block.node->blocks.push_back(at);
@@ -668,16 +687,16 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             continue;
         }
         if (pending >= 0) {
-            current->items.push_back({Impl::Item::Other, d.slice(pending, start)});
+            items.push_back({Impl::Item::Other, d.slice(pending, start)});
             pending = -1;
         }
         if (t[0] == '#') {
             const auto kind = t.startsWith("#time=") ? Impl::Item::Time : Impl::Item::Option;
-            current->items.push_back({kind, d.slice(start, lines.pos)});
+            items.push_back({kind, d.slice(start, lines.pos)});
         } else if (t[0] == '"' || t[0] == '@') {
             HiveValue value;
             if (const char* what = parseValue(t, lines, &value, false)) return fail(what);
-            current->items.push_back({Impl::Item::Value, d.slice(start, lines.pos)});
+            items.push_back({Impl::Item::Value, d.slice(start, lines.pos)});
         } else {
             return fail("unrecognized line");
         }
@@ -685,7 +704,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!current)
         d.header = d.slice(0, text.size());
     else if (pending >= 0)
-        current->items.push_back({Impl::Item::Other, d.slice(pending, text.size())});
+        items.push_back({Impl::Item::Other, d.slice(pending, text.size())});
+    closeBlock();
     return hive;
 }
 

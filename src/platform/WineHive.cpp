@@ -99,17 +99,20 @@ qsizetype parseEscaped(QByteArrayView s, qsizetype pos, char end, QString* out) 
         while (plain < s.size() && s[plain] != end) plain += s[plain] == '\\' ? 2 : 1;
         return plain < s.size() ? plain + 1 : -1;
     }
-    QString result;
-    result.reserve(s.size() - pos);
+    // Each byte of the text gives at most one UTF-16 unit.
+    QString result(s.size() - pos, Qt::Uninitialized);
+    char16_t* const first = reinterpret_cast<char16_t*>(result.data());
+    char16_t* o = first;
     QByteArray pendingUtf8;
     const auto flush = [&] {
         if (pendingUtf8.isEmpty()) return;
-        result += QString::fromUtf8(pendingUtf8);
+        const QString decoded = QString::fromUtf8(pendingUtf8);
+        o = std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), o);
         pendingUtf8.clear();
     };
     const auto append = [&](char16_t c) {
         flush();
-        result += QChar(c);
+        *o++ = c;
     };
     while (pos < s.size() && s[pos] != end) {
         if (s[pos] == '\\') {
@@ -178,8 +181,9 @@ qsizetype parseEscaped(QByteArrayView s, qsizetype pos, char end, QString* out) 
             pendingUtf8 += c;
     }
     flush();
+    result.truncate(o - first);
     if (pos >= s.size()) return -1;
-    *out = result;
+    *out = std::move(result);
     return pos + 1;
 }
 
@@ -461,21 +465,28 @@ struct WineHive::Impl {
     }
 
     // Keys in a file mostly share their leading names with the key before them: names spelled
-    // exactly as in lastParts are the nodes in lastChain.
-    Node* findOrAddPath(const QStringList& parts, QStringList* lastParts,
-                        std::vector<Node*>* lastChain) {
+    // exactly as that key's are its nodes.
+    struct PathCache {
+        QString path;
+        QList<QStringView> parts;  // into path
+        std::vector<Node*> chain;  // the nodes of parts
+    };
+    Node* findOrAddPath(QString path, PathCache* cache) {
+        QList<QStringView> parts = QStringView(path).split(u'\\', Qt::SkipEmptyParts);
         qsizetype shared = 0;
-        while (shared < parts.size() && shared < lastParts->size() &&
-               parts[shared] == (*lastParts)[shared])
+        while (shared < parts.size() && shared < cache->parts.size() &&
+               parts[shared] == cache->parts[shared])
             ++shared;
-        lastChain->resize(shared);
-        Node* node = shared ? lastChain->back() : &root;
+        cache->chain.resize(shared);
+        Node* node = shared ? cache->chain.back() : &root;
         for (qsizetype i = shared; i < parts.size(); ++i) {
-            Node* c = child(node, parts[i]);
-            node = c ? c : addChild(node, parts[i], static_cast<qsizetype>(node->children.size()));
-            lastChain->push_back(node);
+            const QString name = parts[i].toString();
+            Node* c = child(node, name);
+            node = c ? c : addChild(node, name, static_cast<qsizetype>(node->children.size()));
+            cache->chain.push_back(node);
         }
-        *lastParts = parts;
+        cache->parts = std::move(parts);
+        cache->path = std::move(path);
         return node;
     }
 
@@ -646,8 +657,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
         if (current) current->items.assign(items.begin(), items.end());
         items.clear();
     };
-    QStringList lastParts;
-    std::vector<Impl::Node*> lastChain;
+    Impl::PathCache lastPath;
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;
@@ -669,7 +679,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
-            block.node = d.findOrAddPath(Impl::split(path), &lastParts, &lastChain);
+            block.node = d.findOrAddPath(std::move(path), &lastPath);
             block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
             const Impl::BlockIt at = std::prev(d.blocks.end());
             block.node->blocks.push_back(at);

@@ -338,6 +338,10 @@ struct WineHive::Impl {
     struct Block {
         Span leading;  // blank and comment lines before the key line
         Span keyLine;
+        // The lines after the key line: while split is false, the text of the file in body (the
+        // lines are cut into items only when they are looked at or changed).
+        Span body;
+        bool split = false;
         std::vector<Item> items;
         Node* node = nullptr;
         quint64 order = 0;  // grows along the file; compares the places of two blocks
@@ -561,6 +565,7 @@ struct WineHive::Impl {
         Block block;
         block.leading = own(eol);
         block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
+        block.split = true;
         block.items.push_back({Item::Time, own(timeLine(now))});
         block.node = node;
         const quint64 low = before == blocks.begin() ? 0 : std::prev(before)->order;
@@ -581,6 +586,7 @@ struct WineHive::Impl {
 
     // Stamps a changed key with the current time, as Wine does on every change.
     void touch(Block& block) {
+        splitItems(block);
         const quint64 now = fileTimeNow();
         const QByteArrayView line = view(block.keyLine);
         QString ignored;
@@ -594,6 +600,48 @@ struct WineHive::Impl {
         else
             block.items.insert(block.items.begin(), {Item::Time, own(timeLine(now))});
         modified = true;
+    }
+
+    // Calls f with each item of a block in file order.
+    template <typename F>
+    void forEachItem(const Block& block, F f) const {
+        if (block.split) {
+            for (const Item& item : block.items) f(item);
+            return;
+        }
+        const qsizetype base = block.body.offset;
+        const QByteArrayView text = view(block.body);
+        Lines lines{text};
+        QByteArrayView line;
+        qsizetype pending = -1;
+        for (;;) {
+            const qsizetype start = lines.pos;
+            if (!lines.next(&line)) break;
+            const QByteArrayView t = line.sliced(skipSpaces(line, 0));
+            if (t.isEmpty() || t[0] == ';') {
+                if (pending < 0) pending = start;
+                continue;
+            }
+            if (pending >= 0) f(Item{Item::Other, slice(base + pending, base + start)});
+            pending = -1;
+            if (t[0] == '#') {
+                const auto kind = t.startsWith("#time=") ? Item::Time : Item::Option;
+                f(Item{kind, slice(base + start, base + lines.pos)});
+            } else {
+                HiveValue ignored;
+                parseValue(t, lines, &ignored, false);
+                f(Item{Item::Value, slice(base + start, base + lines.pos)});
+            }
+        }
+        if (pending >= 0) f(Item{Item::Other, slice(base + pending, base + text.size())});
+    }
+
+    void splitItems(Block& block) const {
+        if (block.split) return;
+        std::vector<Item> items;
+        forEachItem(block, [&](const Item& item) { items.push_back(item); });
+        block.items.assign(items.begin(), items.end());
+        block.split = true;
     }
 
     HiveValue valueOf(const Item& item) const {
@@ -650,13 +698,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
 
     Impl::Block* current = nullptr;
-    qsizetype pending = -1;  // start of blank and comment lines not yet placed
-    // The items of the current block, moved to it in a vector of their exact size at its end.
-    std::vector<Impl::Item> items;
-    const auto closeBlock = [&] {
-        if (current) current->items.assign(items.begin(), items.end());
-        items.clear();
-    };
+    qsizetype pending = -1;   // start of blank and comment lines not yet placed
+    qsizetype bodyStart = 0;  // just past the key line of the current block
     Impl::PathCache lastPath;
     for (;;) {
         const qsizetype start = lines.pos;
@@ -675,7 +718,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
-            closeBlock();
+            if (current) current->body = d.slice(bodyStart, leadingStart);
+            bodyStart = lines.pos;
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
@@ -696,26 +740,18 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             pending = -1;
             continue;
         }
-        if (pending >= 0) {
-            items.push_back({Impl::Item::Other, d.slice(pending, start)});
-            pending = -1;
-        }
-        if (t[0] == '#') {
-            const auto kind = t.startsWith("#time=") ? Impl::Item::Time : Impl::Item::Option;
-            items.push_back({kind, d.slice(start, lines.pos)});
-        } else if (t[0] == '"' || t[0] == '@') {
+        pending = -1;
+        if (t[0] == '"' || t[0] == '@') {
             HiveValue value;
             if (const char* what = parseValue(t, lines, &value, false)) return fail(what);
-            items.push_back({Impl::Item::Value, d.slice(start, lines.pos)});
-        } else {
+        } else if (t[0] != '#') {
             return fail("unrecognized line");
         }
     }
     if (!current)
         d.header = d.slice(0, text.size());
-    else if (pending >= 0)
-        items.push_back({Impl::Item::Other, d.slice(pending, text.size())});
-    closeBlock();
+    else
+        current->body = d.slice(bodyStart, text.size());
     return hive;
 }
 
@@ -727,6 +763,7 @@ QByteArray WineHive::serialize() const {
     for (const Impl::Block& block : d->blocks) {
         out += d->view(block.leading);
         out += d->view(block.keyLine);
+        if (!block.split) out += d->view(block.body);
         for (const Impl::Item& item : block.items) out += d->view(item.text);
     }
     return out;
@@ -821,8 +858,8 @@ QList<HiveValue> WineHive::values(const QString& path) const {
     if (!node) return out;
     QHash<QString, qsizetype> seen;
     for (Impl::BlockIt block : node->blocks) {
-        for (const Impl::Item& item : block->items) {
-            if (item.kind != Impl::Item::Value) continue;
+        d->forEachItem(*block, [&](const Impl::Item& item) {
+            if (item.kind != Impl::Item::Value) return;
             HiveValue value = d->valueOf(item);
             const QString key = lowered(value.name);
             const auto it = seen.constFind(key);
@@ -833,7 +870,7 @@ QList<HiveValue> WineHive::values(const QString& path) const {
                 seen.insert(key, out.size());
                 out.append(std::move(value));
             }
-        }
+        });
     }
     return out;
 }
@@ -841,10 +878,13 @@ QList<HiveValue> WineHive::values(const QString& path) const {
 std::optional<HiveValue> WineHive::value(const QString& path, const QString& name) const {
     const Impl::Node* node = d->find(path);
     if (!node) return std::nullopt;
+    // The last one counts when a key repeats a value.
     for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
-        const auto& items = (*b)->items;
-        for (auto i = items.rbegin(); i != items.rend(); ++i)
-            if (d->isValueNamed(*i, name)) return d->valueOf(*i);
+        std::optional<Impl::Item> found;
+        d->forEachItem(**b, [&](const Impl::Item& item) {
+            if (d->isValueNamed(item, name)) found = item;
+        });
+        if (found) return d->valueOf(*found);
     }
     return std::nullopt;
 }
@@ -852,6 +892,7 @@ std::optional<HiveValue> WineHive::value(const QString& path, const QString& nam
 bool WineHive::setValue(const QString& path, const HiveValue& value) {
     Impl::Node* node = d->find(path);
     if (!node) return false;
+    for (Impl::BlockIt block : node->blocks) d->splitItems(*block);
     for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
         auto& items = (*b)->items;
         for (auto i = items.rbegin(); i != items.rend(); ++i) {
@@ -895,6 +936,7 @@ bool WineHive::deleteValue(const QString& path, const QString& name) {
     if (!node) return false;
     bool removed = false;
     for (Impl::BlockIt block : node->blocks) {
+        d->splitItems(*block);
         const auto count = std::erase_if(
             block->items, [&](const Impl::Item& i) { return d->isValueNamed(i, name); });
         if (count) {

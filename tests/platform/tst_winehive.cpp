@@ -105,6 +105,7 @@ private slots:
     void crLfHiveKeepsItsLineEnds();
     void lastLineWithoutLineEndIsContinuedProperly();
     void commentsAndRepeatedKeysAreKept();
+    void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
 };
 
@@ -517,6 +518,38 @@ void TestWineHive::commentsAndRepeatedKeysAreKept() {
     QVERIFY(after.contains("\n; inside\n"));
     QVERIFY(hive.deleteValue(QStringLiteral("K"), QStringLiteral("a")));
     QVERIFY(!parsed(hive.serialize()).value(QStringLiteral("K"), QStringLiteral("A")));
+}
+
+void TestWineHive::valuesAmongCommentsReadAndChangeInPlace() {
+    const QByteArray other = "\n[L] 1\n\"Z\"=\"z\"\n; trailing\n\n";
+    const QByteArray text = kHeader +
+                            "\n[K] 1\n#time=1\n; lead\n\"A\"=\"1\"\n\"Bin\"=hex:01,02,\\\n  03\n"
+                            "\n; mid\n\"a\"=\"2\"\n#link\n" +
+                            other;
+    WineHive hive = parsed(text);
+    // A value repeated in one block reads as its last text, under its first name.
+    QCOMPARE(hive.value(QStringLiteral("K"), QStringLiteral("A"))->data,
+             utf16z(QStringLiteral("2")));
+    const QList<HiveValue> values = hive.values(QStringLiteral("K"));
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(values[0].name, QStringLiteral("A"));
+    QCOMPARE(values[0].data, utf16z(QStringLiteral("2")));
+    QCOMPARE(values[1].data, QByteArray("\1\2\3"));
+    QCOMPARE(hive.value(QStringLiteral("L"), QStringLiteral("z"))->data,
+             utf16z(QStringLiteral("z")));
+    QVERIFY(hive.serialize() == text);
+
+    QVERIFY(
+        hive.setValue(QStringLiteral("K"), {QStringLiteral("A"), 1, utf16z(QStringLiteral("3"))}));
+    QByteArray after = hive.serialize();
+    QVERIFY(after.contains(
+        "\n; lead\n\"A\"=\"1\"\n\"Bin\"=hex:01,02,\\\n  03\n\n; mid\n\"a\"=\"3\"\n#link\n"));
+    QVERIFY(after.endsWith(other));
+    QVERIFY(hive.deleteValue(QStringLiteral("K"), QStringLiteral("bin")));
+    after = hive.serialize();
+    QVERIFY(!after.contains("Bin") && !after.contains("  03\n"));
+    QVERIFY(after.endsWith(other));
+    QCOMPARE(parsed(after).values(QStringLiteral("K")).size(), 1);
 }
 
 void TestWineHive::keyNamesWithBracketsAreEscaped() {

@@ -757,15 +757,21 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
 
 QByteArray WineHive::serialize() const {
     if (!d->edited) return d->source;
+    // Two walks over the pieces: the first sizes the buffer, the second fills it.
+    const auto forEachPiece = [this](auto f) {
+        f(d->view(d->header));
+        for (const Impl::Block& block : d->blocks) {
+            f(d->view(block.leading));
+            f(d->view(block.keyLine));
+            if (!block.split) f(d->view(block.body));
+            for (const Impl::Item& item : block.items) f(d->view(item.text));
+        }
+    };
+    qsizetype size = 0;
+    forEachPiece([&](QByteArrayView piece) { size += piece.size(); });
     QByteArray out;
-    out.reserve(d->source.size() + 4096);
-    out += d->view(d->header);
-    for (const Impl::Block& block : d->blocks) {
-        out += d->view(block.leading);
-        out += d->view(block.keyLine);
-        if (!block.split) out += d->view(block.body);
-        for (const Impl::Item& item : block.items) out += d->view(item.text);
-    }
+    out.reserve(size);
+    forEachPiece([&](QByteArrayView piece) { out += piece; });
     return out;
 }
 

@@ -96,6 +96,7 @@ private slots:
     void keysCompareWithoutLetterCase();
     void newKeyGoesWhereWineWouldWriteIt();
     void manyNewKeysKeepWineOrder();
+    void manyNewKeysAtOnePlaceKeepWineOrder();
     void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
     void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
     void deletedKeyTakesItsSubtreeAndKeepsParent();
@@ -395,6 +396,27 @@ void TestWineHive::manyNewKeysKeepWineOrder() {
         return a.toLower() < b.toLower();
     }));
     QCOMPARE(again.values(QStringLiteral("software\\group3")).size(), 1);
+}
+
+void TestWineHive::manyNewKeysAtOnePlaceKeepWineOrder() {
+    // Each new key goes just before the same later sibling, between it and the one made before.
+    WineHive hive = parsed(kHeader + "\n[K\\\\A] 1\n\n[K\\\\Z] 1\n\n[L] 1\n");
+    QStringList expected = {QStringLiteral("K\\A")};
+    for (int i = 0; i < 150; ++i) {
+        const QString path = QStringLiteral("K\\M%1").arg(i, 3, 10, QLatin1Char('0'));
+        hive.createKey(i % 2 ? path : path + QStringLiteral("\\Sub"));
+        expected.append(path);
+        if (i % 2 == 0) expected.append(path + QStringLiteral("\\Sub"));
+    }
+    QVERIFY(hive.deleteKey(QStringLiteral("K\\M010")));
+    hive.createKey(QStringLiteral("K\\M0105"));
+    hive.createKey(QStringLiteral("k\\m149\\Sub"));
+    expected.removeAll(QStringLiteral("K\\M010"));
+    expected.removeAll(QStringLiteral("K\\M010\\Sub"));
+    expected.insert(expected.indexOf(QStringLiteral("K\\M011")), QStringLiteral("K\\M0105"));
+    expected.append(QStringLiteral("K\\M149\\Sub"));
+    expected.append({QStringLiteral("K\\Z"), QStringLiteral("L")});
+    QCOMPARE(keyLinePaths(hive.serialize()), expected);
 }
 
 void TestWineHive::newKeyUnderDifferentlyCasedPathJoinsExistingParent() {

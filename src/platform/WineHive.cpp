@@ -1,6 +1,7 @@
 #include "platform/WineHive.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <chrono>
@@ -354,7 +355,7 @@ struct WineHive::Impl {
         QString folded;  // lower-case name: the key among its siblings
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
-        std::vector<BlockIt> blocks;  // key blocks of this very key, in file order
+        QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
         // First and last block of the whole subtree in file order (when hasSpan), not to be
         // trusted while stale.
         BlockIt first;

@@ -17,6 +17,7 @@
 #include "stores/ToolKeys.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
+#include "tweaks/OptimizeConnection.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
 #include "tweaks/TweakLoader.h"
@@ -114,25 +115,6 @@ const ItemSpec kItems[] = {
 
 const QStringList kContiguousSizes = {QStringLiteral("512"), QStringLiteral("1024"),
                                       QStringLiteral("2048")};
-
-const QStringList kDownloadSpeeds = {QStringLiteral("Select A Download Speed"),
-                                     QStringLiteral("8000"),
-                                     QStringLiteral("5000"),
-                                     QStringLiteral("4000"),
-                                     QStringLiteral("3000"),
-                                     QStringLiteral("2000"),
-                                     QStringLiteral("1500"),
-                                     QStringLiteral("1152"),
-                                     QStringLiteral("1000"),
-                                     QStringLiteral("768"),
-                                     QStringLiteral("600"),
-                                     QStringLiteral("512"),
-                                     QStringLiteral("400"),
-                                     QStringLiteral("384"),
-                                     QStringLiteral("256"),
-                                     QStringLiteral("192"),
-                                     QStringLiteral("128"),
-                                     QStringLiteral("56")};
 
 // A panel whose own window is not built yet: its frame caption only.
 QGroupBox* Frame(const QString& name, const QString& caption, QWidget* parent) {
@@ -347,7 +329,7 @@ bool frmmain::Form_Load() {
     }
     // 14.
     if (QComboBox* combo = Frame14->Combo3) {
-        combo->addItems(kDownloadSpeeds);
+        combo->addItems(DownloadSpeeds());
         combo->setCurrentIndex(0);
     }
     // 15.

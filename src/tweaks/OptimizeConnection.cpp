@@ -17,7 +17,6 @@ using namespace modDialogs;
 
 namespace {
 
-const QString SpeedPlaceholder = QStringLiteral("Select A Download Speed");
 const QString NoSpeedText = QStringLiteral("You must select or type in a download speed!");
 const QString NoSpeedTitle = QStringLiteral("No Download Speed Selected");
 const QString BadSpeedTitle = QStringLiteral("Invalid Download Speed");
@@ -65,6 +64,28 @@ QString BadSpeedText(const QString& text) {
 }
 
 }  // namespace
+
+const QStringList& DownloadSpeeds() {
+    static const QStringList speeds = {QStringLiteral("Select A Download Speed"),
+                                       QStringLiteral("8000"),
+                                       QStringLiteral("5000"),
+                                       QStringLiteral("4000"),
+                                       QStringLiteral("3000"),
+                                       QStringLiteral("2000"),
+                                       QStringLiteral("1500"),
+                                       QStringLiteral("1152"),
+                                       QStringLiteral("1000"),
+                                       QStringLiteral("768"),
+                                       QStringLiteral("600"),
+                                       QStringLiteral("512"),
+                                       QStringLiteral("400"),
+                                       QStringLiteral("384"),
+                                       QStringLiteral("256"),
+                                       QStringLiteral("192"),
+                                       QStringLiteral("128"),
+                                       QStringLiteral("56")};
+    return speeds;
+}
 
 std::optional<qint32> ParseSpeed(const QString& text) {
     const QString digits = text.trimmed();
@@ -123,7 +144,7 @@ int ConnectionOptimizer::Show(const QString& text, int flags, const QString& tit
 
 void ConnectionOptimizer::Run() {
     const QString speedText = m_view.SpeedText();
-    if (speedText == SpeedPlaceholder) {
+    if (speedText == DownloadSpeeds().first()) {
         Show(NoSpeedText, vbCritical | vbOKOnly, NoSpeedTitle);
         return;
     }

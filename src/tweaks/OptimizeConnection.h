@@ -3,6 +3,7 @@
 #include "tweaks/Module1.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,10 @@ struct ReceiveWindow {
     qint16 N = 0;
     qint32 W = 0;
 };
+
+// The entries of the speed box, in the order the main window's loading adds them: the
+// placeholder first, then the usual rated speeds in kilobits per second.
+const QStringList& DownloadSpeeds();
 
 // Speeds the optimizer accepts, in kilobits per second. With round-trip times of at most
 // EchoTimeoutMs the segment count and the window always fit their 16- and 32-bit fields.

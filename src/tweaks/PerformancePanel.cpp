@@ -47,6 +47,8 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     Combo2 = new QComboBox(fileSystem);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setEditable(true);
+    // Its caption is the check box beside it, which cannot be its buddy.
+    Combo2->setAccessibleName(QStringLiteral("Contiguous file size"));
     // Wide enough for the sizes it offers, so that the caption beside it keeps its room.
     Combo2->setFixedWidth(Combo2->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 36);
     // Combo2 sits beside its box without widening the other rows.

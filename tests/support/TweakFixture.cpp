@@ -76,11 +76,9 @@ QStringList ValuesOf(const QByteArray& hive, const QString& key, bool* found) {
 TweakFixture::TweakFixture(const Setup& setup)
     : temp(Body(kSystemKeys, std::size(kSystemKeys), setup.hklm, setup.missingKeys),
            Body(kUserKeys, std::size(kUserKeys), setup.hkcu, setup.missingKeys), setup.systemIni),
-      prefix(temp.dir()),
-      registry(temp.dir(), failures),
-      ini(prefix, failures),
-      environment(registry),
-      ctx{prefix, registry, ini, failures, environment, QString(), QStringLiteral("C:\\WINDOWS")} {}
+      machine(temp.dir(), QString()) {
+    ctx.sSave = QStringLiteral("C:\\WINDOWS");
+}
 
 QStringList TweakFixture::HklmValues(const QString& key, bool* found) const {
     return ValuesOf(temp.read(QStringLiteral("system.reg")), key, found);

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "app/AppContext.h"
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
-#include "stores/FailureLog.h"
-#include "stores/IniStore.h"
-#include "stores/RegistryStore.h"
+#include "app/Machine.h"
 #include "support/core/TempPrefix.h"
 #include "tweaks/Memory.h"
 #include "tweaks/TweakEngine.h"
@@ -42,12 +37,9 @@ public:
     static MemoryInfo::Source Megabytes(double megabytes);
 
     TempPrefix temp;
-    Prefix prefix;
-    FailureLog failures;
-    RegistryStore registry;
-    IniStore ini;
-    MachineEnvironment environment;
-    AppContext ctx;
+    Machine machine;
+    AppContext& ctx = machine.ctx;
+    FailureLog& failures = machine.failures;
 };
 
 // Records the writes of the tweak saves in the order they are made, as "name=data" (data

@@ -64,11 +64,8 @@ void PasswordDialog::FinishLayout() {
 }
 
 void PasswordDialog::ShowStoreFailure(const QString& message) {
-    QString text = message;
-    const QStringList failures = m_store.LastFailures();
-    if (!failures.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + failures.join(QStringLiteral("\r\n"));
-    modDialogs::MsgBox(text, modDialogs::vbCritical, modDialogs::AppTitle, this);
+    modDialogs::MsgBox(m_store.DescribeFailures(message), modDialogs::vbCritical,
+                       modDialogs::AppTitle, this);
 }
 
 void PasswordDialog::showEvent(QShowEvent* event) {

@@ -144,6 +144,6 @@ bool PasswordStore::ClearPassword() {
     return m_registry.failures().isEmpty();
 }
 
-QStringList PasswordStore::LastFailures() const {
-    return m_registry.failures().entries();
+QString PasswordStore::DescribeFailures(const QString& headline) const {
+    return m_registry.failures().describe(headline);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -43,8 +42,8 @@ public:
     StoreResult StorePassword(const QString& password);
     // False when a hive could not be written (the failure log says which).
     bool ClearPassword();
-    // What the last failed store or removal could not write.
-    QStringList LastFailures() const;
+    // The headline followed by what the last failed store or removal could not write.
+    QString DescribeFailures(const QString& headline) const;
 
     static const QString KeyPath;
 

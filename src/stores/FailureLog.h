@@ -14,6 +14,11 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const QStringList& entries() const { return m_entries; }
     void clear() { m_entries.clear(); }
+    // A message for the user: the headline, then after an empty line one recorded failure per line.
+    QString describe(const QString& headline) const {
+        if (m_entries.isEmpty()) return headline;
+        return headline + QStringLiteral("\r\n\r\n") + m_entries.join(QStringLiteral("\r\n"));
+    }
     QStringList take() {
         QStringList out;
         out.swap(m_entries);

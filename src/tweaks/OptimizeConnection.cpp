@@ -33,7 +33,7 @@ const QString NotSavedText = QStringLiteral("Your internet tweaks were not saved
 const QString CannotOpenKeyText = QStringLiteral("Cannot open key");
 const QString SavedText = QStringLiteral("Internet Tweaks have been saved to the registry!");
 const QString WriteFailedText =
-    QStringLiteral("Internet Tweaks could not be saved to the registry:\r\n\r\n");
+    QStringLiteral("Internet Tweaks could not be saved to the registry:");
 const QString EchoSuccessText = QStringLiteral("0   [ ip success ]");
 
 const QString MstcpKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP");
@@ -248,7 +248,7 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
 // A write that failed on the hive file (not a missing key) must not be reported as saved.
 bool ConnectionOptimizer::ReportWriteFailures() {
     if (m_ctx.failures.isEmpty()) return false;
-    Show(WriteFailedText + m_ctx.failures.take().join(QStringLiteral("\r\n")),
-         vbCritical | vbOKOnly, AppTitle);
+    Show(m_ctx.failures.describe(WriteFailedText), vbCritical | vbOKOnly, AppTitle);
+    m_ctx.failures.clear();
     return true;
 }

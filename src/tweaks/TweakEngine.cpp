@@ -161,9 +161,8 @@ void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName,
         modDialogs::MsgBox(saved, modDialogs::vbInformation, modDialogs::AppTitle, parent);
         return;
     }
-    const QString text = QStringLiteral("Some %1 settings could not be saved:").arg(panelName) +
-                         QStringLiteral("\r\n\r\n") +
-                         ctx.failures.entries().join(QStringLiteral("\r\n"));
+    const QString text = ctx.failures.describe(
+        QStringLiteral("Some %1 settings could not be saved:").arg(panelName));
     modDialogs::MsgBox(text, modDialogs::vbCritical, modDialogs::AppTitle, parent);
 }
 

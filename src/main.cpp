@@ -1,8 +1,8 @@
-#include "app/AppInfo.h"
-#include "app/Machine.h"
 #include "app/StartApplication.h"
-#include "app/modDialogs.h"
 #include "platform/AppFolder.h"
+#include "platform/AppInfo.h"
+#include "stores/Machine.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

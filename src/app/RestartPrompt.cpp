@@ -1,6 +1,6 @@
 #include "app/RestartPrompt.h"
 
-#include "app/modDialogs.h"
+#include "ui/modDialogs.h"
 
 #include <QProcess>
 #include <QStandardPaths>

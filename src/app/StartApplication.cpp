@@ -1,11 +1,11 @@
 #include "app/StartApplication.h"
 
-#include "app/AppContext.h"
 #include "app/frmmain.h"
-#include "app/ilsIcons.h"
-#include "app/modDialogs.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
+#include "stores/AppContext.h"
+#include "ui/ilsIcons.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QPalette>

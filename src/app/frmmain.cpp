@@ -1,12 +1,14 @@
 #include "app/frmmain.h"
 
-#include "app/AppContext.h"
-#include "app/AppInfo.h"
 #include "app/TaskPane.h"
-#include "app/ilsIcons.h"
-#include "app/modDialogs.h"
 #include "help/frmAbout.h"
-#include "platform/Cp1252.h"
+#include "maintenance/AppPathsPanel.h"
+#include "maintenance/DiskCleanerPanel.h"
+#include "maintenance/DriveUsagePanel.h"
+#include "maintenance/MaintenancePanels.h"
+#include "maintenance/SharedDllPanel.h"
+#include "maintenance/ShellBrowserPanel.h"
+#include "platform/AppInfo.h"
 #include "platform/MachineEnvironment.h"
 #include "platform/Prefix.h"
 #include "security/PasswordMessages.h"
@@ -14,38 +16,28 @@
 #include "security/frmchangepass.h"
 #include "security/frmcreatepass.h"
 #include "security/frmremovepass.h"
+#include "stores/AppContext.h"
 #include "stores/ToolKeys.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
-#include "tweaks/OptimizeConnection.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
+#include "tweaks/SpyPanel.h"
 #include "tweaks/TweakLoader.h"
+#include "tweaks/TweakPanels.h"
+#include "ui/ilsIcons.h"
+#include "ui/modDialogs.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 using namespace modDialogs;
 
 const QString frmmain::WrongVersionMessage =
     QStringLiteral("Veltrane is designed only for Windows 98, Windows 98 SE, and Windows ME.");
-
-const QString frmmain::OptimizerInformation = QStringLiteral(
-    "Veltrane's Internet Optimization uses a test to determine the latency of your connection.  "
-    "Select the rated (advertised) speed of your internet connection.  Veltrane will take these "
-    "two variables and do a series of complex calculations and tweak your internet connection "
-    "to the optimum setting for your individual computer.  You should get the best speed "
-    "possible from your internet connection utilizing Veltrane's Internet Optimizer.  You must "
-    "be connected to the internet.");
 
 namespace {
 
@@ -112,22 +104,6 @@ const ItemSpec kItems[] = {
     {"DETAILS", "COMPANY", "Harnbeck Software", -1, "", false, false},
     {"DETAILS", "ABOUT", "About...", -1, "", true, false},
 };
-
-const QStringList kContiguousSizes = {QStringLiteral("512"), QStringLiteral("1024"),
-                                      QStringLiteral("2048")};
-
-// A panel whose own window is not built yet: its frame caption only.
-QGroupBox* Frame(const QString& name, const QString& caption, QWidget* parent) {
-    auto* frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    return frame;
-}
-
-QLabel* CountLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
 
 // Shows the single instance of a window, creating it first when needed.
 template <typename Window, typename Make>
@@ -246,54 +222,20 @@ void frmmain::BuildMenus() {
 }
 
 void frmmain::BuildPanels() {
-    Frame16 = new PerformancePanel(m_ctx, m_stack);
-    Frame16->setObjectName(QStringLiteral("Frame16"));
-    Frame17 = new MiscPanel(m_ctx, m_stack);
-    Frame17->setObjectName(QStringLiteral("Frame17"));
-    Frame18 = new IePanel(m_ctx, m_stack);
-    Frame18->setObjectName(QStringLiteral("Frame18"));
-    Frame14 = new OptimizerPanel(m_ctx, m_stack);
-    Frame14->setObjectName(QStringLiteral("Frame14"));
-    connect(Frame16, &PerformancePanel::exitRequested, this, &QWidget::close);
-    connect(Frame17, &MiscPanel::exitRequested, this, &QWidget::close);
-    connect(Frame18, &IePanel::exitRequested, this, &QWidget::close);
-
-    Frame20 = Frame(QStringLiteral("Frame20"), QStringLiteral("Drive Usage"), m_stack);
-
-    Frame21 = Frame(QStringLiteral("Frame21"), QStringLiteral("Disk Cleaner"), m_stack);
-    Check15 = new QCheckBox(QStringLiteral("Search SubFolders"), Frame21);
-    Check15->setObjectName(QStringLiteral("Check15"));
-    auto* disk = new QVBoxLayout(Frame21);
-    disk->addWidget(Check15);
-    disk->addStretch(1);
-
-    Frame22 = Frame(QStringLiteral("Frame22"), QStringLiteral("IE Spy Ads"), m_stack);
-    Text7 = new QPlainTextEdit(Frame22);
-    Text7->setObjectName(QStringLiteral("Text7"));
-    Text7->setReadOnly(true);
-    Text7->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text7->setAccessibleName(QStringLiteral("IE Spy Ads"));
-    auto* spy = new QVBoxLayout(Frame22);
-    spy->addWidget(Text7);
-
-    Frame23 = Frame(QStringLiteral("Frame23"), QStringLiteral("Shell Browser"), m_stack);
-
-    Frame24 = Frame(QStringLiteral("Frame24"), QStringLiteral("Shared DLL's"), m_stack);
-    Label13 = CountLabel(QStringLiteral("Label13"), Frame24);
-    Label14 = CountLabel(QStringLiteral("Label14"), Frame24);
-    auto* dll = new QVBoxLayout(Frame24);
-    dll->addStretch(1);
-    dll->addWidget(Label13);
-    dll->addWidget(Label14);
-
-    Frame25 =
-        Frame(QStringLiteral("Frame25"), QStringLiteral("Invalid Application Paths"), m_stack);
-    Label15 = CountLabel(QStringLiteral("Label15"), Frame25);
-    Label16 = CountLabel(QStringLiteral("Label16"), Frame25);
-    auto* app = new QVBoxLayout(Frame25);
-    app->addStretch(1);
-    app->addWidget(Label15);
-    app->addWidget(Label16);
+    const TweakPanels tweaks = CreateTweakPanels(m_ctx, m_stack);
+    Frame16 = tweaks.Frame16;
+    Frame17 = tweaks.Frame17;
+    Frame18 = tweaks.Frame18;
+    Frame22 = tweaks.Frame22;
+    Frame14 = tweaks.Frame14;
+    const MaintenancePanels maintenance = CreateMaintenancePanels(m_ctx, m_stack);
+    Frame20 = maintenance.Frame20;
+    Frame21 = maintenance.Frame21;
+    Frame23 = maintenance.Frame23;
+    Frame24 = maintenance.Frame24;
+    Frame25 = maintenance.Frame25;
+    for (TaskPanel* panel : Panels())
+        connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
 }
 
 bool frmmain::Form_Load() {
@@ -315,48 +257,34 @@ bool frmmain::Form_Load() {
     // 6-8. The coordinate unit is pixels throughout.
     PlacePanels();
     BuildTaskPane();
-    // 9. The shell browser's folder list comes with the shell browser panel.
+    // 9. The shell browser's folder list.
+    Frame23->LoadContents();
     // 10.
     m_ctx.RestartPending = false;
-    // 11.
-    Check15->setChecked(true);
-    // 12.
-    LoadSpyText();
-    // 13. No size is selected until the stored one is loaded.
-    if (QComboBox* combo = Frame16->Combo2) {
-        combo->addItems(kContiguousSizes);
-        combo->setCurrentIndex(-1);
-    }
-    // 14.
-    if (QComboBox* combo = Frame14->Combo3) {
-        combo->addItems(DownloadSpeeds());
-        combo->setCurrentIndex(0);
-    }
-    // 15.
-    Label13->setText(QStringLiteral("Total invalid Dll's Found:  "));
-    Label14->setText(QStringLiteral("Total Entries Searched:  "));
-    Label15->setText(QStringLiteral("Total Invalid App Entries Found:  "));
-    Label16->setText(QStringLiteral("Total Entries Searched:  "));
-    if (Frame14->Label23) Frame14->Label23->setText(OptimizerInformation);
+    // 11. "Search SubFolders".
+    Frame21->LoadContents();
+    // 12. The IE Spy Ads text.
+    Frame22->LoadContents();
+    // 13-15. The lists and captions of the panels.
+    Frame16->LoadContents();
+    Frame14->LoadContents();
+    Frame24->LoadContents();
+    Frame25->LoadContents();
     // 16.
     LoadOwnerInfo(m_ctx, *Frame17);
     LoadTweakStates(m_ctx, *Frame16, *Frame17, *Frame18);
     return true;
 }
 
-void frmmain::LoadSpyText() {
-    QFile file(m_ctx.appFolder + QStringLiteral("/iespy.txt"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    // Single-byte text: one character per byte.
-    Text7->setPlainText(Cp1252::decode(file.readAll()));
+// In the order in which they are placed; the last one ends on top.
+QList<TaskPanel*> frmmain::Panels() const {
+    return {Frame25, Frame14, Frame24, Frame23, Frame22,
+            Frame21, Frame20, Frame18, Frame17, Frame16};
 }
 
 void frmmain::PlacePanels() {
-    for (QWidget* frame :
-         std::initializer_list<QWidget*>{Frame25, Frame14, Frame24, Frame23, Frame22, Frame21,
-                                         Frame20, Frame18, Frame17, Frame16}) {
+    for (TaskPanel* frame : Panels())
         if (m_stack->indexOf(frame) < 0) m_stack->addWidget(frame);
-    }
     m_stack->setGeometry(kPanelRect);
     BringToFront(Frame16);
 }
@@ -383,24 +311,23 @@ void frmmain::BuildTaskPane() {
 
 void frmmain::OnTaskItemClick(const QString& key) {
     if (key == QLatin1String("PERF")) {
-        Frame16->ShowMemoryInfo();
-        BringToFront(Frame16);
+        ShowPanel(Frame16);
     } else if (key == QLatin1String("SPY")) {
-        BringToFront(Frame22);
+        ShowPanel(Frame22);
     } else if (key == QLatin1String("IE")) {
-        BringToFront(Frame18);
+        ShowPanel(Frame18);
     } else if (key == QLatin1String("MISC")) {
-        BringToFront(Frame17);
+        ShowPanel(Frame17);
     } else if (key == QLatin1String("APP")) {
-        BringToFront(Frame25);
+        ShowPanel(Frame25);
     } else if (key == QLatin1String("DLL")) {
-        BringToFront(Frame24);
+        ShowPanel(Frame24);
     } else if (key == QLatin1String("DRIVE")) {
-        BringToFront(Frame20);
+        ShowPanel(Frame20);
     } else if (key == QLatin1String("DISK")) {
-        BringToFront(Frame21);
+        ShowPanel(Frame21);
     } else if (key == QLatin1String("SHELL")) {
-        BringToFront(Frame23);
+        ShowPanel(Frame23);
     } else if (key == QLatin1String("CREATE")) {
         mnu_createpass_Click();
     } else if (key == QLatin1String("CHANGE")) {
@@ -410,12 +337,17 @@ void frmmain::OnTaskItemClick(const QString& key) {
     } else if (key == QLatin1String("ABOUT")) {
         ShowAbout(true);
     } else if (key == QLatin1String("INT")) {
-        BringToFront(Frame14);
+        ShowPanel(Frame14);
     }
 }
 
-void frmmain::BringToFront(QWidget* panel) {
+void frmmain::BringToFront(TaskPanel* panel) {
     m_stack->setCurrentWidget(panel);
+}
+
+void frmmain::ShowPanel(TaskPanel* panel) {
+    panel->Activated();
+    BringToFront(panel);
 }
 
 QWidget* frmmain::FrontPanel() const {

@@ -2,25 +2,30 @@
 
 #include "app/RestartPrompt.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QStackedWidget;
 struct AppContext;
+class AppPathsPanel;
+class DiskCleanerPanel;
+class DriveUsagePanel;
 class IePanel;
 class MiscPanel;
 class OptimizerPanel;
 class PasswordStore;
 class PerformancePanel;
+class SharedDllPanel;
+class ShellBrowserPanel;
+class SpyPanel;
 class TaskPane;
+class TaskPanel;
 class frmAbout;
 class frmchangepass;
 class frmcreatepass;
@@ -67,7 +72,6 @@ public:
     static constexpr int kOuterHeight = 494;
 
     static const QString WrongVersionMessage;
-    static const QString OptimizerInformation;
 
     // Banner.
     QLabel* Label5 = nullptr;
@@ -77,23 +81,17 @@ public:
     QLabel* Image2 = nullptr;
     TaskPane* TaskPane1 = nullptr;
 
-    // Panels.
+    // Panels, each made by its feature.
     PerformancePanel* Frame16 = nullptr;
     MiscPanel* Frame17 = nullptr;
     IePanel* Frame18 = nullptr;
+    SpyPanel* Frame22 = nullptr;
     OptimizerPanel* Frame14 = nullptr;
-    QGroupBox* Frame20 = nullptr;
-    QGroupBox* Frame21 = nullptr;
-    QGroupBox* Frame22 = nullptr;
-    QGroupBox* Frame23 = nullptr;
-    QGroupBox* Frame24 = nullptr;
-    QGroupBox* Frame25 = nullptr;
-    QCheckBox* Check15 = nullptr;
-    QPlainTextEdit* Text7 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label15 = nullptr;
-    QLabel* Label16 = nullptr;
+    DriveUsagePanel* Frame20 = nullptr;
+    DiskCleanerPanel* Frame21 = nullptr;
+    ShellBrowserPanel* Frame23 = nullptr;
+    SharedDllPanel* Frame24 = nullptr;
+    AppPathsPanel* Frame25 = nullptr;
 
     // Menus.
     QMenu* file_menu = nullptr;
@@ -126,9 +124,11 @@ private:
     void BuildBanner(QWidget* central);
     void BuildMenus();
     void BuildPanels();
+    QList<TaskPanel*> Panels() const;
     void ApplyResizeRule();
-    void BringToFront(QWidget* panel);
-    void LoadSpyText();
+    void BringToFront(TaskPanel* panel);
+    // A task-pane item's panel: the panel's own refresh, then to the front.
+    void ShowPanel(TaskPanel* panel);
 
     AppContext& m_ctx;
     std::unique_ptr<PasswordStore> m_passwords;

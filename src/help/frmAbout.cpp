@@ -1,6 +1,6 @@
 #include "help/frmAbout.h"
 
-#include "app/AppInfo.h"
+#include "platform/AppInfo.h"
 
 #include <QFrame>
 #include <QGridLayout>

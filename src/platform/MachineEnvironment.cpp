@@ -1,7 +1,8 @@
 #include "platform/MachineEnvironment.h"
 
 #include "platform/Cp1252.h"
-#include "stores/RegistryStore.h"
+#include "platform/HiveFiles.h"
+#include "platform/WineHive.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,23 +33,27 @@ constexpr int kMaxExpansionDepth = 8;
 
 using Variables = QList<std::pair<QString, QString>>;
 
-QString textOf(const QByteArray& data) {
-    QString text = Cp1252::decode(data);
-    const qsizetype zero = text.indexOf(QChar(0));
-    if (zero >= 0) text.truncate(zero);
-    return text;
+constexpr quint32 kRegSz = 1;
+constexpr quint32 kRegExpandSz = 2;
+
+// Text as the single-byte functions hand it over: Windows-1252, up to the first zero.
+QString textOf(const QByteArray& utf16) {
+    QString text;
+    text.reserve(utf16.size() / 2);
+    for (qsizetype i = 0; i + 1 < utf16.size(); i += 2) {
+        const char16_t c = char16_t(uchar(utf16[i]) | (uchar(utf16[i + 1]) << 8));
+        if (c == 0) break;
+        text.append(QChar(c));
+    }
+    return Cp1252::decode(Cp1252::encode(text));
 }
 
-void readVariables(RegistryStore& registry, RootKey hive, const char* path, Variables* out) {
-    const HKEY key = registry.OpenKey(hive, QLatin1String(path), KEY_READ);
-    if (!key) return;
-    for (quint32 i = 0;; ++i) {
-        const auto value = registry.EnumValue(key, i);
-        if (!value) break;
-        if (value->kind == REG_SZ || value->kind == REG_EXPAND_SZ)
-            out->append({value->name, textOf(value->data)});
-    }
-    registry.CloseKey(key);
+void readVariables(HiveFiles& hives, HiveId id, const char* path, Variables* out) {
+    const WineHive* hive = hives.hive(id);
+    if (!hive) return;
+    for (const HiveValue& value : hive->values(QLatin1String(path)))
+        if (value.type == kRegSz || value.type == kRegExpandSz)
+            out->append({value.name, textOf(value.data)});
 }
 
 const QString* find(const Variables& variables, const QString& name) {
@@ -109,34 +114,35 @@ int parseVersion(const QString& text) {
     return major * 100 + minor;
 }
 
-QString readText(RegistryStore& registry, RootKey hive, const char* path, const char* name) {
-    const HKEY key = registry.OpenKey(hive, QLatin1String(path), KEY_QUERY_VALUE);
-    if (!key) return {};
-    QString text = registry.ReadText(key, QLatin1String(name));
-    registry.CloseKey(key);
-    const qsizetype zero = text.indexOf(QChar(0));
-    if (zero >= 0) text.truncate(zero);
-    return text;
+QString readText(HiveFiles& hives, HiveId id, const char* path, const char* name) {
+    const WineHive* hive = hives.hive(id);
+    if (!hive) return {};
+    const std::optional<HiveValue> value = hive->value(QLatin1String(path), QLatin1String(name));
+    if (!value || (value->type != kRegSz && value->type != kRegExpandSz)) return {};
+    return textOf(value->data);
 }
 
 }  // namespace
 
-MachineEnvironment::MachineEnvironment(RegistryStore& registry) : m_registry(registry) {}
+MachineEnvironment::MachineEnvironment(const QString& prefixDir)
+    : m_hives(std::make_unique<HiveFiles>(prefixDir)) {}
+
+MachineEnvironment::~MachineEnvironment() = default;
 
 QString MachineEnvironment::value(const QString& name) const {
     Variables variables;
-    readVariables(m_registry, HKEY_CURRENT_USER, kUserEnvironment, &variables);
-    readVariables(m_registry, HKEY_LOCAL_MACHINE, kMachineEnvironment, &variables);
+    readVariables(*m_hives, HiveId::CurrentUser, kUserEnvironment, &variables);
+    readVariables(*m_hives, HiveId::LocalMachine, kMachineEnvironment, &variables);
     return lookup(variables, name, 0).value_or(QString());
 }
 
 int MachineEnvironment::windowsVersion() const {
     const QString wine =
-        readText(m_registry, HKEY_CURRENT_USER, kWineKey, "Version").trimmed().toLower();
+        readText(*m_hives, HiveId::CurrentUser, kWineKey, "Version").trimmed().toLower();
     for (const auto& [label, number] : kWineVersions)
         if (wine == QLatin1String(label)) return number;
     if (const int nt =
-            parseVersion(readText(m_registry, HKEY_LOCAL_MACHINE, kNtVersionKey, "CurrentVersion")))
+            parseVersion(readText(*m_hives, HiveId::LocalMachine, kNtVersionKey, "CurrentVersion")))
         return nt;
-    return parseVersion(readText(m_registry, HKEY_LOCAL_MACHINE, kVersionKey, "VersionNumber"));
+    return parseVersion(readText(*m_hives, HiveId::LocalMachine, kVersionKey, "VersionNumber"));
 }

@@ -2,13 +2,18 @@
 
 #include <QString>
 
-class RegistryStore;
+#include <memory>
+
+class HiveFiles;
 
 // The Windows environment of the machine (windir, TEMP, TMP ...) and its Windows version, read
 // from the machine's registry, never from the Linux process.
 class MachineEnvironment {
 public:
-    explicit MachineEnvironment(RegistryStore& registry);
+    explicit MachineEnvironment(const QString& prefixDir);
+    ~MachineEnvironment();
+    MachineEnvironment(const MachineEnvironment&) = delete;
+    MachineEnvironment& operator=(const MachineEnvironment&) = delete;
 
     // HKCU "Environment", then HKLM Session Manager "Environment", %references% expanded;
     // Windows 98 defaults for windir (C:\WINDOWS), TEMP and TMP (C:\WINDOWS\TEMP).
@@ -17,5 +22,6 @@ public:
     int windowsVersion() const;
 
 private:
-    RegistryStore& m_registry;
+    // Read only, and always fresh: a hive changed on disk is read again.
+    std::unique_ptr<HiveFiles> m_hives;
 };

@@ -1,9 +1,9 @@
 #include "security/PasswordDialog.h"
 
-#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "stores/FailureLog.h"
+#include "ui/modDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "security/PasswordStore.h"
 
-#include "app/modDialogs.h"
 #include "platform/Cp1252.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"
 #include "stores/ToolKeys.h"
+#include "ui/modDialogs.h"
 
 #include <sodium.h>
 

@@ -1,8 +1,8 @@
 #include "security/frmremovepass.h"
 
-#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
+#include "ui/modDialogs.h"
 
 #include <QLineEdit>
 

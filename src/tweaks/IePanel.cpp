@@ -12,9 +12,8 @@
 using namespace catalogue;
 
 IePanel::IePanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Internet Explorer"), parent), m_ctx(ctx) {
-    setObjectName(QStringLiteral("Frame18"));
-
+    : TaskPanel(QStringLiteral("Frame18"), QStringLiteral("Internet Explorer"), parent),
+      m_ctx(ctx) {
     Command10 = MakeButton(
         QStringLiteral("Command10"), QStringLiteral("Erase IE Internet Files"),
         QStringLiteral("Erase IE cookies, cache, history and index.dat files.  Requires a reboot."),
@@ -52,22 +51,17 @@ IePanel::IePanel(AppContext& ctx, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(Command10, 0, Qt::AlignTop);
     top->addWidget(EraseLabel, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command8);
-    buttons->addStretch();
-    buttons->addWidget(Command6);
-    buttons->addWidget(Command7);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->setSpacing(4);
-    outer->addLayout(top);
-    outer->addWidget(controlPanel);
-    outer->addWidget(restrictions);
-    outer->addStretch();
-    outer->addLayout(buttons);
+    PanelLayout outer(this);
+    outer.addLayout(top);
+    outer.addWidget(controlPanel);
+    outer.addWidget(restrictions);
+    outer.addStretch();
+    outer.addButtonRow({Command8}, {Command6, Command7});
 
     connect(Command6, &QPushButton::clicked, this, &IePanel::onSaveClicked);
     connect(Command7, &QPushButton::clicked, this, &IePanel::exitRequested);
+    connect(Command10, &QPushButton::clicked, this, &IePanel::eraseCacheRequested);
+    connect(Command8, &QPushButton::clicked, this, &IePanel::defaultFoldersRequested);
 }
 
 TweakState IePanel::State() const {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "tweaks/TweakBoxes.h"
-
-#include <QGroupBox>
+#include "ui/TaskPanel.h"
 
 #include <array>
 
@@ -13,7 +12,7 @@ struct AppContext;
 
 // Frame18, "Internet Explorer": the browser's per-user policies, and the buttons to its
 // clean-up windows.
-class IePanel : public QGroupBox {
+class IePanel : public TaskPanel {
     Q_OBJECT
 public:
     explicit IePanel(AppContext& ctx, QWidget* parent = nullptr);
@@ -23,14 +22,17 @@ public:
 
     std::array<QCheckBox*, 23> Check1{};  // members 6..22 live here
     std::array<QCheckBox*, 16> Check10{};
-    QPushButton* Command10 = nullptr;  // "Erase IE Internet Files", connected by the cache eraser
+    QPushButton* Command10 = nullptr;  // "Erase IE Internet Files"
     QLabel* EraseLabel = nullptr;
-    QPushButton* Command8 = nullptr;  // "More...", connected by the default-folders window
+    QPushButton* Command8 = nullptr;  // "More..."
     QPushButton* Command6 = nullptr;  // "Save Settings"
     QPushButton* Command7 = nullptr;  // "Exit"
 
 signals:
-    void exitRequested();  // Command7 "Exit"
+    // Command10: the cache eraser's window.
+    void eraseCacheRequested();
+    // Command8: the default-folders window.
+    void defaultFoldersRequested();
 
 private:
     void onSaveClicked();

@@ -1,6 +1,6 @@
 #include "tweaks/IeTweaks.h"
 
-#include "app/AppContext.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "tweaks/TweakEngine.h"
 

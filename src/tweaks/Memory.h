@@ -1,21 +1,8 @@
 #pragma once
 
+#include "platform/MemoryStatus.h"
+
 #include <QtGlobal>
-
-#include <functional>
-
-// The system's memory figures as one call fills them; 32-bit signed fields, clamped (never
-// wrapped) when the machine has more.
-struct MemoryStatus {
-    qint32 Length = 32;
-    qint32 MemoryLoad = 0;
-    qint32 TotalPhys = 0;
-    qint32 AvailPhys = 0;
-    qint32 TotalPageFile = 0;
-    qint32 AvailPageFile = 0;
-    qint32 TotalVirtual = 0;
-    qint32 AvailVirtual = 0;
-};
 
 // Raised by one when odd. 32767 cannot be raised within 16 bits and stays at 32766.
 constexpr qint16 MakeEven(qint16 n) {
@@ -23,43 +10,12 @@ constexpr qint16 MakeEven(qint16 n) {
     return n == 32767 ? qint16(32766) : qint16(n + 1);
 }
 
-// The machine's figures in bytes as the host reports them, before they are fitted into the
-// 32-bit record: today's machines have more memory than those fields can hold.
-struct MemoryReading {
-    qint32 MemoryLoad = 0;  // percent of physical memory in use
-    quint64 TotalPhys = 0;
-    quint64 AvailPhys = 0;
-    quint64 TotalPageFile = 0;
-    quint64 AvailPageFile = 0;
-    quint64 TotalVirtual = 0;
-    quint64 AvailVirtual = 0;
-};
-
-// The 32-bit record; figures beyond 2147483647 bytes are clamped to it.
-MemoryStatus ToMemoryStatus(const MemoryReading& reading);
-
 // Bytes in whole megabytes, rounded half to even, clamped to the 32-bit range.
 qint32 WholeMegabytes(quint64 bytes);
 
 // The installed memory as every memory rule sees it: whole megabytes (halves to even), clamped
 // to 32767 and made even, so at most 32766.
 qint16 RamMegabytes(const MemoryReading& reading);
-
-// Linux: /proc/meminfo (MemTotal, MemAvailable, SwapTotal, SwapFree) with sysinfo() as the
-// fallback; the virtual figures are the process's address space and what it has not used.
-MemoryReading ReadMachineMemory();
-
-// Where the tool takes its memory figures from; every call reads afresh. Tests give a source of
-// their own.
-class MemoryInfo {
-public:
-    using Source = std::function<MemoryReading()>;
-
-    explicit MemoryInfo(Source source = ReadMachineMemory) : m_source(std::move(source)) {}
-
-    MemoryReading Read() const { return m_source(); }
-    qint16 RamMegabytes() const { return ::RamMegabytes(Read()); }
-
-private:
-    Source m_source;
-};
+inline qint16 RamMegabytes(const MemoryInfo& memory) {
+    return RamMegabytes(memory.Read());
+}

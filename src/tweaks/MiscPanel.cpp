@@ -16,9 +16,7 @@
 using namespace catalogue;
 
 MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Miscellaneous"), parent), m_ctx(ctx) {
-    setObjectName(QStringLiteral("Frame17"));
-
+    : TaskPanel(QStringLiteral("Frame17"), QStringLiteral("Miscellaneous"), parent), m_ctx(ctx) {
     auto* miscTweaks = MakeFrame(FrameMiscTweaks, this);
     auto* tweakGrid = MakeFrameGrid(miscTweaks);
     int row = 0;
@@ -98,20 +96,15 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     grid->addWidget(restore, 2, 0);
     grid->addWidget(tasks, 2, 1);
     grid->setRowStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command4);
-    buttons->addWidget(Command9);
-    buttons->addWidget(Command5);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->setSpacing(4);
-    outer->addLayout(grid, 1);
-    outer->addLayout(buttons);
+    PanelLayout outer(this);
+    outer.addLayout(grid, 1);
+    outer.addButtonRow({}, {Command4, Command9, Command5});
 
     connect(Command4, &QPushButton::clicked, this, &MiscPanel::onSaveClicked);
     connect(Command9, &QPushButton::clicked, this, &MiscPanel::onRecommendedClicked);
     connect(Command5, &QPushButton::clicked, this, &MiscPanel::exitRequested);
+    connect(Command35, &QPushButton::clicked, this, &MiscPanel::disableUpdateNotificationRequested);
+    connect(Command20, &QPushButton::clicked, this, &MiscPanel::cleanTempFolderRequested);
 }
 
 void MiscPanel::SetMemorySource(MemoryInfo::Source source) {

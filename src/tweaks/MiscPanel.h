@@ -2,8 +2,7 @@
 
 #include "tweaks/Memory.h"
 #include "tweaks/TweakBoxes.h"
-
-#include <QGroupBox>
+#include "ui/TaskPanel.h"
 
 #include <array>
 
@@ -15,7 +14,7 @@ struct AppContext;
 
 // Frame17, "Miscellaneous": desktop and shell tweaks, the registered owner, the file-cache
 // size, and the buttons of the restore and the two small maintenance tasks.
-class MiscPanel : public QGroupBox {
+class MiscPanel : public TaskPanel {
     Q_OBJECT
 public:
     explicit MiscPanel(AppContext& ctx, QWidget* parent = nullptr);
@@ -33,16 +32,17 @@ public:
     QLineEdit* Text2 = nullptr;  // owner
     QLineEdit* Text3 = nullptr;  // company
     std::array<QRadioButton*, 2> Option1{};
-    QPushButton* Command4 = nullptr;  // "Save Settings"
-    QPushButton* Command9 = nullptr;  // "Recommended Settings"
-    QPushButton* Command5 = nullptr;  // "Exit"
-    // Placed here for the restore and the maintenance tasks, which connect them.
+    QPushButton* Command4 = nullptr;   // "Save Settings"
+    QPushButton* Command9 = nullptr;   // "Recommended Settings"
+    QPushButton* Command5 = nullptr;   // "Exit"
     QPushButton* Command12 = nullptr;  // "Restore Original Settings"
     QPushButton* Command35 = nullptr;  // "Disable Critical Update Notification"
     QPushButton* Command20 = nullptr;  // "Clean Windows Temp Folder"
 
 signals:
-    void exitRequested();  // Command5 "Exit"
+    // Command35 and Command20 run maintenance tasks, which live outside the tweaks.
+    void disableUpdateNotificationRequested();
+    void cleanTempFolderRequested();
 
 private:
     void onSaveClicked();

@@ -1,6 +1,6 @@
 #include "tweaks/MiscTweaks.h"
 
-#include "app/AppContext.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "stores/RegistryStore.h"
@@ -57,7 +57,7 @@ void MiscTweaks::SaveMiscTweaks(const TweakState& state) {
 }
 
 void MiscTweaks::SaveDiskCacheSize(const TweakState& state) {
-    const auto sizes = VcacheSizes(state.Option1, m_memory.RamMegabytes());
+    const auto sizes = VcacheSizes(state.Option1, RamMegabytes(m_memory));
     if (!sizes) return;
     m_ctx.ini.WriteKey(m_ctx.systemIni(), VcacheSection, MinFileCacheKey, sizes->MinFileCache);
     m_ctx.ini.WriteKey(m_ctx.systemIni(), VcacheSection, MaxFileCacheKey, sizes->MaxFileCache);

@@ -1,11 +1,11 @@
 #include "tweaks/OptimizeConnection.h"
 
-#include "app/AppContext.h"
-#include "app/modDialogs.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"
 #include "tweaks/EchoTarget.h"
 #include "tweaks/Memory.h"
+#include "ui/modDialogs.h"
 
 #include <QStringList>
 
@@ -64,6 +64,11 @@ QString BadSpeedText(const QString& text) {
 }
 
 }  // namespace
+
+void EchoProbe::SocketsCleanup() {
+    if (!::SocketsCleanup())
+        MsgBox(QStringLiteral("Windows Sockets error occurred in Cleanup."), vbExclamation);
+}
 
 const QStringList& DownloadSpeeds() {
     static const QStringList speeds = {QStringLiteral("Select A Download Speed"),

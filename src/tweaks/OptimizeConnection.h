@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tweaks/Module1.h"
+#include "platform/Module1.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,7 +46,8 @@ class EchoProbe {
 public:
     virtual ~EchoProbe() = default;
     virtual bool SocketsStartup() { return ::SocketsStartup(); }
-    virtual void SocketsCleanup() { ::SocketsCleanup(); }
+    // Warns when there was no matching start-up.
+    virtual void SocketsCleanup();
     virtual QString ResolveHost(const QString& name) { return ::ResolveHost(name); }
     virtual qint32 SendPing(const QString& address, const QString& payload, EchoReply& reply) {
         return ::SendPing(address, payload, reply);

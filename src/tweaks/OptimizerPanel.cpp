@@ -1,6 +1,6 @@
 #include "tweaks/OptimizerPanel.h"
 
-#include "app/AppContext.h"
+#include "stores/AppContext.h"
 #include "tweaks/Pause.h"
 #include "tweaks/frminettest.h"
 
@@ -10,6 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+const QString OptimizerPanel::OptimizerInformation = QStringLiteral(
+    "Veltrane's Internet Optimization uses a test to determine the latency of your connection.  "
+    "Select the rated (advertised) speed of your internet connection.  Veltrane will take these "
+    "two variables and do a series of complex calculations and tweak your internet connection "
+    "to the optimum setting for your individual computer.  You should get the best speed "
+    "possible from your internet connection utilizing Veltrane's Internet Optimizer.  You must "
+    "be connected to the internet.");
 
 namespace {
 
@@ -32,7 +40,7 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Quorlex's Internet Optimizer"), parent),
+    : TaskPanel(QStringLiteral("Frame14"), QStringLiteral("Quorlex's Internet Optimizer"), parent),
       m_ctx(ctx),
       m_optimizer(ctx, *this, m_probe, Pause) {
     auto* autoFrame = new QGroupBox(QStringLiteral("Auto Optimizer"), this);
@@ -84,6 +92,12 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     layout->addWidget(infoFrame, 1);
 
     connect(Command36, &QPushButton::clicked, this, [this] { m_optimizer.OptimizeConnection(); });
+}
+
+void OptimizerPanel::LoadContents() {
+    Combo3->addItems(DownloadSpeeds());
+    Combo3->setCurrentIndex(0);
+    Label23->setText(OptimizerInformation);
 }
 
 QString OptimizerPanel::SpeedText() const {

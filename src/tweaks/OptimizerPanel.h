@@ -2,7 +2,8 @@
 
 #include "tweaks/OptimizeConnection.h"
 
-#include <QGroupBox>
+#include "ui/TaskPanel.h"
+
 #include <QPointer>
 
 class QCheckBox;
@@ -14,20 +15,25 @@ struct AppContext;
 
 // Frame14, "Quorlex's Internet Optimizer": the rated speed, the PPPoE box and the button that
 // optimizes the connection.
-class OptimizerPanel : public QGroupBox, public OptimizerView {
+class OptimizerPanel : public TaskPanel, public OptimizerView {
     Q_OBJECT
 public:
     explicit OptimizerPanel(AppContext& ctx, QWidget* parent = nullptr);
 
+    // The speed list with its prompt selected, and the information text.
+    void LoadContents() override;
+
+    static const QString OptimizerInformation;
+
     QLabel* Label24 = nullptr;
     QLabel* Label25 = nullptr;
-    QComboBox* Combo3 = nullptr;  // filled by the main window's loading
+    QComboBox* Combo3 = nullptr;
     QCheckBox* Check9 = nullptr;
     QLabel* Label26 = nullptr;
     QLabel* Label27 = nullptr;
     QPushButton* Command36 = nullptr;
     QLabel* Label28 = nullptr;
-    QLabel* Label23 = nullptr;  // information text, set by the main window's loading
+    QLabel* Label23 = nullptr;  // information text
 
     // The tests window while a run shows it.
     frminettest* TestWindow() const;

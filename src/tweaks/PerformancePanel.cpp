@@ -20,6 +20,9 @@ const char* const kMemoryCaptions[] = {
     "Free Virtual Memory:",
 };
 
+const QStringList kContiguousSizes = {QStringLiteral("512"), QStringLiteral("1024"),
+                                      QStringLiteral("2048")};
+
 QString Megabytes(qint64 mb) {
     return QString::number(mb) + QStringLiteral(" MB");
 }
@@ -27,9 +30,7 @@ QString Megabytes(qint64 mb) {
 }  // namespace
 
 PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
-    : QGroupBox(QStringLiteral("Performance"), parent), m_ctx(ctx) {
-    setObjectName(QStringLiteral("Frame16"));
-
+    : TaskPanel(QStringLiteral("Frame16"), QStringLiteral("Performance"), parent), m_ctx(ctx) {
     auto* memoryInfo = MakeFrame(QStringLiteral("Memory Info"), this);
     auto* memoryGrid = MakeFrameGrid(memoryInfo);
     for (int i = 0; i < 7; ++i) {
@@ -98,20 +99,22 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     columns->setSpacing(6);
     columns->addLayout(left, 4);
     columns->addLayout(right, 5);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command3);
-    buttons->addWidget(Command2);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->setSpacing(4);
-    outer->addLayout(columns, 1);
-    outer->addLayout(buttons);
+    PanelLayout outer(this);
+    outer.addLayout(columns, 1);
+    outer.addButtonRow({}, {Command1, Command3, Command2});
 
     connect(Command1, &QPushButton::clicked, this, &PerformancePanel::onSaveClicked);
     connect(Command3, &QPushButton::clicked, this, &PerformancePanel::onRecommendedClicked);
     connect(Command2, &QPushButton::clicked, this, &PerformancePanel::exitRequested);
+}
+
+void PerformancePanel::LoadContents() {
+    Combo2->addItems(kContiguousSizes);
+    Combo2->setCurrentIndex(-1);
+}
+
+void PerformancePanel::Activated() {
+    ShowMemoryInfo();
 }
 
 void PerformancePanel::SetMemorySource(MemoryInfo::Source source) {

@@ -2,8 +2,7 @@
 
 #include "tweaks/Memory.h"
 #include "tweaks/TweakBoxes.h"
-
-#include <QGroupBox>
+#include "ui/TaskPanel.h"
 
 #include <array>
 
@@ -15,10 +14,15 @@ struct AppContext;
 
 // Frame16, "Performance": memory figures and the file-system, memory, CD-ROM and time-out
 // tweaks.
-class PerformancePanel : public QGroupBox {
+class PerformancePanel : public TaskPanel {
     Q_OBJECT
 public:
     explicit PerformancePanel(AppContext& ctx, QWidget* parent = nullptr);
+
+    // "512", "1024", "2048"; no size is selected until the stored one is loaded.
+    void LoadContents() override;
+    // Every visit refreshes the memory figures.
+    void Activated() override;
 
     void ShowMemoryInfo();
     // Tests feed the memory figures through this.
@@ -27,7 +31,7 @@ public:
     catalogue::TweakState State() const;
     void CheckLoaded(const catalogue::TweakState& state);
 
-    QComboBox* Combo2 = nullptr;  // filled by the main window's loading
+    QComboBox* Combo2 = nullptr;
     std::array<QCheckBox*, 5> Check1{};
     std::array<QCheckBox*, 4> Check2{};  // there is no member 2
     std::array<QCheckBox*, 3> Check3{};
@@ -36,9 +40,6 @@ public:
     QPushButton* Command1 = nullptr;   // "Save Settings"
     QPushButton* Command2 = nullptr;   // "Exit"
     QPushButton* Command3 = nullptr;   // "Recommended Settings"
-
-signals:
-    void exitRequested();  // Command2 "Exit"
 
 private:
     void onSaveClicked();

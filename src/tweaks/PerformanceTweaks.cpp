@@ -1,9 +1,9 @@
 #include "tweaks/PerformanceTweaks.h"
 
-#include "app/AppContext.h"
-#include "app/modDialogs.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "tweaks/TweakEngine.h"
+#include "ui/modDialogs.h"
 
 using namespace catalogue;
 
@@ -42,7 +42,7 @@ void PerformanceTweaks::SaveSettings(TweakState& state) {
 }
 
 void PerformanceTweaks::RecommendedSettings(TweakState& state) const {
-    const qint16 ram = m_memory.RamMegabytes();
+    const qint16 ram = RamMegabytes(m_memory);
     for (const Tweak& t : Tweaks())
         if (t.panel == Panel::Performance) state.checks[t.id] = false;
     for (int i = 0; i <= 4; ++i) state.checks[Check1(i)] = true;
@@ -74,7 +74,7 @@ void PerformanceTweaks::SaveTimeoutTweaks(const TweakState& state) {
 
 void PerformanceTweaks::ConfirmBelow(TweakState& state, ControlId box, int minimum,
                                      const QString& question) {
-    const qint16 ram = m_memory.RamMegabytes();
+    const qint16 ram = RamMegabytes(m_memory);
     if (!state.checked(box) || ram >= minimum) return;
     if (modDialogs::MsgBox(question, modDialogs::vbYesNo | modDialogs::vbExclamation,
                            modDialogs::AppTitle, m_dialogParent) == modDialogs::vbNo)

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QPushButton>
 
 using namespace catalogue;
 
@@ -41,24 +40,4 @@ void TweakBoxes::Show(const TweakState& state) {
 void TweakBoxes::CheckLoaded(const TweakState& state) {
     for (const auto& [id, checked] : state.checks)
         if (QCheckBox* box = Box(id); box && checked) box->setChecked(true);
-}
-
-QGroupBox* MakeFrame(const QString& caption, QWidget* parent) {
-    return new QGroupBox(caption, parent);
-}
-
-QGridLayout* MakeFrameGrid(QGroupBox* frame) {
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(1);
-    return grid;
-}
-
-QPushButton* MakeButton(const QString& name, const QString& caption, const QString& toolTip,
-                        QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setToolTip(toolTip);
-    return button;
 }

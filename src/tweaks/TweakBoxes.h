@@ -1,13 +1,13 @@
 #pragma once
 
 #include "tweaks/TweakCatalogue.h"
+#include "ui/PanelFrame.h"
 
 #include <map>
 
 class QCheckBox;
 class QGridLayout;
 class QGroupBox;
-class QPushButton;
 class QWidget;
 
 // The check boxes of one panel, made from the catalogue, and the moves between them and a
@@ -31,11 +31,3 @@ public:
 private:
     std::map<catalogue::ControlId, QCheckBox*> m_boxes;
 };
-
-// A frame of a panel with its caption.
-QGroupBox* MakeFrame(const QString& caption, QWidget* parent);
-// The grid inside a frame, with the tight margins that let the panels fit their place.
-QGridLayout* MakeFrameGrid(QGroupBox* frame);
-// A button with caption and tool tip, named as on the form ("Command1").
-QPushButton* MakeButton(const QString& name, const QString& caption, const QString& toolTip,
-                        QWidget* parent);

@@ -1,10 +1,10 @@
 #include "tweaks/TweakEngine.h"
 
-#include "app/AppContext.h"
-#include "app/modDialogs.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "stores/RegistryStore.h"
+#include "ui/modDialogs.h"
 
 namespace catalogue {
 

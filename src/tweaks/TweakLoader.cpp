@@ -1,6 +1,6 @@
 #include "tweaks/TweakLoader.h"
 
-#include "app/AppContext.h"
+#include "stores/AppContext.h"
 #include "stores/RegistryStore.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"

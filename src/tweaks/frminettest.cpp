@@ -1,6 +1,6 @@
 #include "tweaks/frminettest.h"
 
-#include "tweaks/AviPlayer.h"
+#include "ui/AviPlayer.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

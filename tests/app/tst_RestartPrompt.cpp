@@ -1,7 +1,7 @@
 #include "app/RestartPrompt.h"
 
-#include "app/modDialogs.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/modDialogs.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "app/StartApplication.h"
 
 #include "app/frmmain.h"
-#include "app/modDialogs.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,12 @@
 #include "app/frmmain.h"
 
 #include "app/TaskPane.h"
-#include "app/modDialogs.h"
 #include "help/frmAbout.h"
+#include "maintenance/AppPathsPanel.h"
+#include "maintenance/DiskCleanerPanel.h"
+#include "maintenance/DriveUsagePanel.h"
+#include "maintenance/SharedDllPanel.h"
+#include "maintenance/ShellBrowserPanel.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "security/frmchangepass.h"
@@ -13,6 +17,8 @@
 #include "support/core/TestPaths.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
+#include "tweaks/SpyPanel.h"
+#include "ui/modDialogs.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -139,8 +145,8 @@ private slots:
         QCOMPARE(w.main.Label21->text(), QStringLiteral("Veltrane 1.2"));
         QCOMPARE(w.m.machine.ctx.sSave, QStringLiteral("C:\\WINDOWS"));
         QVERIFY(!w.m.machine.ctx.RestartPending);
-        QVERIFY(w.main.Check15->isChecked());
-        QCOMPARE(w.main.Text7->toPlainText(),
+        QVERIFY(w.main.Frame21->Check15->isChecked());
+        QCOMPARE(w.main.Frame22->Text7->toPlainText(),
                  QStringLiteral("Ads \u201cwatch\u201d you.\nLine two."));
         QCOMPARE(
             Items(w.main.Frame16->Combo2),
@@ -149,18 +155,19 @@ private slots:
         QCOMPARE(w.main.Frame14->Combo3->itemText(0), QStringLiteral("Select A Download Speed"));
         QCOMPARE(w.main.Frame14->Combo3->itemText(17), QStringLiteral("56"));
         QCOMPARE(w.main.Frame14->Combo3->currentIndex(), 0);
-        QCOMPARE(w.main.Label13->text(), QStringLiteral("Total invalid Dll's Found:  "));
-        QCOMPARE(w.main.Label14->text(), QStringLiteral("Total Entries Searched:  "));
-        QCOMPARE(w.main.Label15->text(), QStringLiteral("Total Invalid App Entries Found:  "));
-        QCOMPARE(w.main.Label16->text(), QStringLiteral("Total Entries Searched:  "));
-        QCOMPARE(w.main.Frame14->Label23->text(), frmmain::OptimizerInformation);
+        QCOMPARE(w.main.Frame24->Label13->text(), QStringLiteral("Total invalid Dll's Found:  "));
+        QCOMPARE(w.main.Frame24->Label14->text(), QStringLiteral("Total Entries Searched:  "));
+        QCOMPARE(w.main.Frame25->Label15->text(),
+                 QStringLiteral("Total Invalid App Entries Found:  "));
+        QCOMPARE(w.main.Frame25->Label16->text(), QStringLiteral("Total Entries Searched:  "));
+        QCOMPARE(w.main.Frame14->Label23->text(), OptimizerPanel::OptimizerInformation);
     }
 
     void missingSpyTextLeavesTheBoxEmpty() {
         Win98 w;
         MessageBoxAnswers answers;
         QVERIFY(w.main.Form_Load());
-        QVERIFY(w.main.Text7->toPlainText().isEmpty());
+        QVERIFY(w.main.Frame22->Text7->toPlainText().isEmpty());
         QVERIFY(answers.shown().isEmpty());
     }
 

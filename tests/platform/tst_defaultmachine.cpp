@@ -62,7 +62,7 @@ void tst_DefaultMachine::hivesParseAndNameWindows98SE() {
     QCOMPARE(text(m_registry->ReadText(key, QStringLiteral("ProgramFilesDir"))),
              QStringLiteral("C:\\Program Files"));
     m_registry->CloseKey(key);
-    QCOMPARE(MachineEnvironment(*m_registry).windowsVersion(), 410);
+    QCOMPARE(MachineEnvironment(m_prefix->dir()).windowsVersion(), 410);
     QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.entries().join(QLatin1Char('\n'))));
 }
 
@@ -75,7 +75,7 @@ void tst_DefaultMachine::toolKeyInBothHives() {
 }
 
 void tst_DefaultMachine::systemIniHasTheTweakedSections() {
-    const QString sSave = MachineEnvironment(*m_registry).value(QStringLiteral("windir"));
+    const QString sSave = MachineEnvironment(m_prefix->dir()).value(QStringLiteral("windir"));
     QCOMPARE(sSave, QStringLiteral("C:\\WINDOWS"));
     const QString host = m_prefix->toHost(sSave + QStringLiteral("\\system.ini"));
     IniFile ini;
@@ -91,7 +91,7 @@ void tst_DefaultMachine::systemIniHasTheTweakedSections() {
 }
 
 void tst_DefaultMachine::environmentNamesExistingFolders() {
-    const MachineEnvironment environment(*m_registry);
+    const MachineEnvironment environment(m_prefix->dir());
     for (const char* name : {"windir", "TEMP", "TMP"}) {
         const QString dos = environment.value(QLatin1String(name));
         QVERIFY2(QFileInfo(m_prefix->toHost(dos)).isDir(), qPrintable(dos));

@@ -1,6 +1,4 @@
 #include "platform/MachineEnvironment.h"
-#include "stores/FailureLog.h"
-#include "stores/RegistryStore.h"
 #include "support/core/TempPrefix.h"
 
 #include <QtTest>
@@ -72,9 +70,7 @@ void tst_MachineEnvironment::windowsVersion() {
     QFETCH(int, expected);
 
     TempPrefix machine(system, user);
-    FailureLog failures;
-    RegistryStore registry(machine.dir(), failures);
-    QCOMPARE(MachineEnvironment(registry).windowsVersion(), expected);
+    QCOMPARE(MachineEnvironment(machine.dir()).windowsVersion(), expected);
 }
 
 void tst_MachineEnvironment::value_data() {
@@ -124,16 +120,12 @@ void tst_MachineEnvironment::value() {
     QFETCH(QString, expected);
 
     TempPrefix machine(system, user);
-    FailureLog failures;
-    RegistryStore registry(machine.dir(), failures);
-    QCOMPARE(MachineEnvironment(registry).value(name), expected);
+    QCOMPARE(MachineEnvironment(machine.dir()).value(name), expected);
 }
 
 void tst_MachineEnvironment::selfReferenceEnds() {
     TempPrefix machine(key(kMachineEnvironment, "\"Loop\"=str(2):\"%Loop%x\"\n"));
-    FailureLog failures;
-    RegistryStore registry(machine.dir(), failures);
-    const QString value = MachineEnvironment(registry).value(QStringLiteral("loop"));
+    const QString value = MachineEnvironment(machine.dir()).value(QStringLiteral("loop"));
     QVERIFY2(value.startsWith(QLatin1String("%Loop%x")), qPrintable(value));
 }
 

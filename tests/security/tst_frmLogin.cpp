@@ -1,11 +1,11 @@
 #include "security/frmLogin.h"
 
-#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
 #include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QLabel>

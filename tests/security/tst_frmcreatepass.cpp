@@ -1,12 +1,12 @@
 #include "security/frmcreatepass.h"
 
-#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
 #include "support/FocusChain.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/FakeWineServer.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QLabel>

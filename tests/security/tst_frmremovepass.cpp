@@ -1,10 +1,10 @@
 #include "security/frmremovepass.h"
 
-#include "app/modDialogs.h"
 #include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QLabel>

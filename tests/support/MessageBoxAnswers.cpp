@@ -1,6 +1,6 @@
 #include "support/MessageBoxAnswers.h"
 
-#include "app/modDialogs.h"
+#include "ui/modDialogs.h"
 
 #include <QMessageBox>
 #include <QStringList>

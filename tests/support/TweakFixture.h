@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Machine.h"
+#include "stores/Machine.h"
 #include "support/core/TempPrefix.h"
 #include "tweaks/Memory.h"
 #include "tweaks/TweakEngine.h"

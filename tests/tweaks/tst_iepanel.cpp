@@ -1,8 +1,8 @@
-#include "app/modDialogs.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/TweakFixture.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/IeTweaks.h"
+#include "ui/modDialogs.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

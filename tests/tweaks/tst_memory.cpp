@@ -40,7 +40,7 @@ private slots:
         QFETCH(double, reported);
         QFETCH(int, expected);
         QCOMPARE(int(RamMegabytes(Installed(reported))), expected);
-        QCOMPARE(int(MemoryInfo([=] { return Installed(reported); }).RamMegabytes()), expected);
+        QCOMPARE(int(RamMegabytes(MemoryInfo([=] { return Installed(reported); }))), expected);
     }
 
     void makeEven_data() {

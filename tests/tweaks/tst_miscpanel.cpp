@@ -1,8 +1,8 @@
-#include "app/modDialogs.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/TweakFixture.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/MiscTweaks.h"
+#include "ui/modDialogs.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,14 +1,14 @@
-#include "app/Machine.h"
-#include "app/modDialogs.h"
+#include "stores/Machine.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
-#include "tweaks/AviPlayer.h"
 #include "tweaks/EchoTarget.h"
 #include "tweaks/OptimizeConnection.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/Pause.h"
 #include "tweaks/frminettest.h"
+#include "ui/AviPlayer.h"
+#include "ui/modDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,6 +165,7 @@ private slots:
     void parseSpeed();
     void echoTargetHostSetting();
     void pauseRunsTheEventLoopUntilASecondBoundary();
+    void cleanupWithoutStartupWarns();
     void placeholderOnlyComplains();
     void refusesSpeedsItCannotUse_data();
     void refusesSpeedsItCannotUse();
@@ -652,6 +653,20 @@ void TestOptimizer::wholeRunAgainstLoopback() {
         QCOMPARE(ValuesOf(system, NetTransKey + sub),
                  QStringList({QStringLiteral("\"DriverDesc\"=\"Transport %1\"").arg(sub.back()),
                               QStringLiteral("\"MaxMTU\"=\"1480\"")}));
+}
+
+void TestOptimizer::cleanupWithoutStartupWarns() {
+    MessageBoxAnswers answers;
+    EchoProbe probe;
+    QVERIFY(probe.SocketsStartup());
+    probe.SocketsCleanup();
+    QVERIFY(answers.shown().isEmpty());
+    probe.SocketsCleanup();
+    QCOMPARE(answers.shown().size(), 1);
+    QCOMPARE(answers.shown().at(0).text,
+             QStringLiteral("Windows Sockets error occurred in Cleanup."));
+    QCOMPARE(answers.shown().at(0).flags, int(vbExclamation));
+    QCOMPARE(answers.shown().at(0).title, QStringLiteral("Veltrane"));
 }
 
 QTEST_MAIN(TestOptimizer)

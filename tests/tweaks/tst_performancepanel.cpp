@@ -1,8 +1,8 @@
-#include "app/modDialogs.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/TweakFixture.h"
 #include "tweaks/PerformancePanel.h"
 #include "tweaks/PerformanceTweaks.h"
+#include "ui/modDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/CheckBoxList.h"
+#include "ui/CheckBoxList.h"
 
 #include <QTest>
 

@@ -48,9 +48,9 @@ enum IpStatus : qint32 {
 constexpr int EchoTimeoutMs = 2000;
 
 // The sockets library has nothing to start on Linux; the pair still keeps its contract: a
-// clean-up without a matching start-up fails and warns.
+// clean-up without a matching start-up fails.
 bool SocketsStartup();
-void SocketsCleanup();
+bool SocketsCleanup();
 
 // The host's first IPv4 address as dotted-decimal text; empty when the name does not resolve.
 QString ResolveHost(const QString& name);

@@ -1,4 +1,4 @@
-#include "app/modDialogs.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QColorDialog>

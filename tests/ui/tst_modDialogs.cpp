@@ -1,5 +1,5 @@
-#include "app/modDialogs.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

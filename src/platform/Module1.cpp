@@ -1,7 +1,8 @@
-#include "tweaks/Module1.h"
+#include "platform/Module1.h"
 
-#include "app/modDialogs.h"
 #include "platform/Cp1252.h"
+
+#include <QStringList>
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -219,13 +220,10 @@ bool SocketsStartup() {
     return true;
 }
 
-void SocketsCleanup() {
-    if (g_startups > 0) {
-        --g_startups;
-        return;
-    }
-    modDialogs::MsgBox(QStringLiteral("Windows Sockets error occurred in Cleanup."),
-                       modDialogs::vbExclamation);
+bool SocketsCleanup() {
+    if (g_startups == 0) return false;
+    --g_startups;
+    return true;
 }
 
 QString ResolveHost(const QString& name) {

@@ -1,6 +1,6 @@
 #include "support/core/TestPaths.h"
-#include "tweaks/AviClip.h"
-#include "tweaks/AviPlayer.h"
+#include "ui/AviClip.h"
+#include "ui/AviPlayer.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>

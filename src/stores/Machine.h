@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "platform/MachineEnvironment.h"
 #include "platform/Prefix.h"
+#include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "stores/RegistryStore.h"
@@ -13,7 +13,7 @@ struct Machine {
         : prefix(prefixDir),
           registry(prefixDir, failures),
           ini(prefix, failures),
-          environment(registry),
+          environment(prefixDir),
           ctx{prefix, registry, ini, failures, environment, appFolder, {}, false} {}
 
     Prefix prefix;

@@ -1,4 +1,4 @@
-#include "tweaks/AviPlayer.h"
+#include "ui/AviPlayer.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "tweaks/AviClip.h"
+#include "ui/AviClip.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tweaks/AviClip.h"
+#include "ui/AviClip.h"
 
 #include <QColor>
 #include <QTimer>

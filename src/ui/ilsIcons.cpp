@@ -1,4 +1,4 @@
-#include "app/ilsIcons.h"
+#include "ui/ilsIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,4 @@
-#include "app/modDialogs.h"
-#include "support/MessageBoxAnswers.h"
-#include "tweaks/Module1.h"
+#include "platform/Module1.h"
 
 #include <QtTest>
 
@@ -42,7 +40,7 @@ private slots:
     void pingsLoopback();
     void unresolvableNameSendsNothing();
     void noIcmpSocketIsAGeneralFailure();
-    void cleanupWithoutStartupWarns();
+    void cleanupWithoutStartupFails();
 };
 
 void TestModule1::echoReplyHasTheSystemLayout() {
@@ -162,9 +160,7 @@ void TestModule1::pingsLoopback() {
     QCOMPARE(SendPing(QStringLiteral("127.0.0.1"), QStringLiteral("largeping"), reply), 0);
     QCOMPARE(reply.DataSize, quint16(9));
     QCOMPARE(QByteArray(reply.Data, 9), QByteArray("largeping"));
-    MessageBoxAnswers answers;
-    SocketsCleanup();
-    QVERIFY(answers.shown().isEmpty());
+    QVERIFY(SocketsCleanup());
 }
 
 void TestModule1::unresolvableNameSendsNothing() {
@@ -202,17 +198,10 @@ void TestModule1::noIcmpSocketIsAGeneralFailure() {
     QCOMPARE(reply.RoundTripTime, 33);
 }
 
-void TestModule1::cleanupWithoutStartupWarns() {
-    MessageBoxAnswers answers;
+void TestModule1::cleanupWithoutStartupFails() {
     QVERIFY(SocketsStartup());
-    SocketsCleanup();
-    QVERIFY(answers.shown().isEmpty());
-    SocketsCleanup();
-    QCOMPARE(answers.shown().size(), 1);
-    QCOMPARE(answers.shown().at(0).text,
-             QStringLiteral("Windows Sockets error occurred in Cleanup."));
-    QCOMPARE(answers.shown().at(0).flags, int(modDialogs::vbExclamation));
-    QCOMPARE(answers.shown().at(0).title, QStringLiteral("Veltrane"));
+    QVERIFY(SocketsCleanup());
+    QVERIFY(!SocketsCleanup());
 }
 
 QTEST_MAIN(TestModule1)

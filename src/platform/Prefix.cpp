@@ -3,6 +3,7 @@
 #include "platform/AppFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -133,7 +134,7 @@ QString driveRoot(const QString& prefixDir, QChar letter) {
     return {};
 }
 
-QList<std::pair<QChar, QString>> drives(const QString& prefixDir) {
+QList<std::pair<QChar, QString>> mountedDrives(const QString& prefixDir) {
     QList<std::pair<QChar, QString>> out;
     for (char c = 'a'; c <= 'z'; ++c) {
         const QString root = driveRoot(prefixDir, QLatin1Char(c));
@@ -262,7 +263,7 @@ QString Prefix::toDos(const QString& hostPath) const {
     QChar bestLetter;
     QString bestRest;
     qsizetype bestLength = -1;
-    for (const auto& [letter, root] : drives(m_dir)) {
+    for (const auto& [letter, root] : mountedDrives(m_dir)) {
         const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
         QString rest;
         qsizetype length = -1;
@@ -284,4 +285,23 @@ QString Prefix::toDos(const QString& hostPath) const {
     while (bestRest.startsWith(QLatin1Char('/'))) bestRest.remove(0, 1);
     bestRest.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return bestLetter.toUpper() + QStringLiteral(":\\") + bestRest;
+}
+
+QList<DosDrive> Prefix::drives() const {
+    QList<DosDrive> out;
+    const QDir devices(m_dir + QStringLiteral("/dosdevices"));
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const QChar letter = QLatin1Char(c);
+        const QFileInfo entry(devices.filePath(QString(letter) + QLatin1Char(':')));
+        const bool listed = devices.exists() ? entry.isSymLink() || entry.isDir() : c == 'c';
+        if (!listed) continue;
+        DosDrive drive{letter, driveRoot(m_dir, letter), {}};
+        if (!drive.root.isEmpty()) {
+            QFile label(drive.root + QStringLiteral("/.windows-label"));
+            if (label.open(QIODevice::ReadOnly))
+                drive.label = QString::fromUtf8(label.readLine(256)).trimmed();
+        }
+        out.append(drive);
+    }
+    return out;
 }

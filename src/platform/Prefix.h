@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+// One drive of the machine, as the drive lists show it.
+struct DosDrive {
+    QChar letter;   // lower case
+    QString root;   // the host folder; empty while its target is missing (no medium)
+    QString label;  // the volume label Wine keeps in ".windows-label" at the root; empty if none
+};
 
 // One Windows machine: a Wine prefix folder holding system.reg, user.reg, drive_c/ and
 // dosdevices/. The tool's logic speaks DOS paths; this class alone turns them into host paths.
@@ -25,6 +33,9 @@ public:
     QString toHost(const QString& dosPath) const;
     // Host path -> DOS path through the longest matching drive target; empty when none.
     QString toDos(const QString& hostPath) const;
+    // Every drive letter of dosdevices/ in letter order, those whose target is missing
+    // included; C: alone (drive_c/) when the machine has no dosdevices/.
+    QList<DosDrive> drives() const;
 
 private:
     QString m_dir;

@@ -39,6 +39,7 @@ private slots:
     void toHostWithoutDosDevices();
     void toDos_data();
     void toDos();
+    void drivesInLetterOrderWithLabels();
 
 private:
     QHash<QByteArray, QByteArray> m_saved;
@@ -272,6 +273,38 @@ void tst_Prefix::toDos() {
     if (withZ) machine.link(QStringLiteral("dosdevices/z:"), QStringLiteral("/"));
     const QString path = host.startsWith(QLatin1Char('/')) ? host : machine.path(host);
     QCOMPARE(Prefix(machine.dir()).toDos(path), dos);
+}
+
+void tst_Prefix::drivesInLetterOrderWithLabels() {
+    const QString dir = m_root.filePath(QStringLiteral("drives"));
+    QDir().mkpath(dir + QStringLiteral("/drive_c"));
+    QDir().mkpath(dir + QStringLiteral("/cdrom"));
+    QDir().mkpath(dir + QStringLiteral("/dosdevices"));
+    const QString devices = dir + QStringLiteral("/dosdevices/");
+    QVERIFY(QFile::link(QStringLiteral("../drive_c"), devices + QStringLiteral("c:")));
+    QVERIFY(QFile::link(QStringLiteral("../cdrom"), devices + QStringLiteral("d:")));
+    QVERIFY(QFile::link(QStringLiteral("../gone"), devices + QStringLiteral("e:")));
+    // Raw device entries ("d::") are no drives.
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), devices + QStringLiteral("d::")));
+    QFile label(dir + QStringLiteral("/cdrom/.windows-label"));
+    QVERIFY(label.open(QIODevice::WriteOnly));
+    label.write("WIN98SE\n");
+    label.close();
+
+    const QList<DosDrive> drives = Prefix(dir).drives();
+    QCOMPARE(drives.size(), 3);
+    QCOMPARE(drives[0].letter, QLatin1Char('c'));
+    QCOMPARE(drives[0].root, QDir::cleanPath(dir + QStringLiteral("/drive_c")));
+    QCOMPARE(drives[0].label, QString());
+    QCOMPARE(drives[1].letter, QLatin1Char('d'));
+    QCOMPARE(drives[1].label, QStringLiteral("WIN98SE"));
+    QCOMPARE(drives[2].letter, QLatin1Char('e'));
+    QCOMPARE(drives[2].root, QString());
+
+    QDir(dir + QStringLiteral("/dosdevices")).removeRecursively();
+    const QList<DosDrive> bare = Prefix(dir).drives();
+    QCOMPARE(bare.size(), 1);
+    QCOMPARE(bare[0].letter, QLatin1Char('c'));
 }
 
 QTEST_GUILESS_MAIN(tst_Prefix)

@@ -2,6 +2,7 @@
 
 #include "app/TaskPane.h"
 #include "help/frmAbout.h"
+#include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
@@ -236,6 +237,7 @@ void frmmain::BuildPanels() {
     Frame25 = maintenance.Frame25;
     for (TaskPanel* panel : Panels())
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+    connect(Frame18, &IePanel::defaultFoldersRequested, this, &frmmain::ShowDefaultFolders);
 }
 
 bool frmmain::Form_Load() {
@@ -398,6 +400,14 @@ void frmmain::ShowAbout(bool owned) {
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });
+}
+
+void frmmain::ShowDefaultFolders() {
+    ShowSingle(m_ie2, [this] { return new IE2(m_ctx, this); });
+}
+
+IE2* frmmain::DefaultFoldersWindow() const {
+    return m_ie2;
 }
 
 frmAbout* frmmain::About() const {

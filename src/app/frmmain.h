@@ -16,6 +16,7 @@ struct AppContext;
 class AppPathsPanel;
 class DiskCleanerPanel;
 class DriveUsagePanel;
+class IE2;
 class IePanel;
 class MiscPanel;
 class OptimizerPanel;
@@ -63,6 +64,9 @@ public:
     void about_menu_Click();
     // The About box, single instance; owned by this window or without an owner.
     void ShowAbout(bool owned);
+    // The default-folders window of the Internet Explorer panel's "More...", single instance,
+    // modeless, owned by this window.
+    void ShowDefaultFolders();
 
     // Tests replace how Wine's restart is found and started.
     void SetRestartPrompt(RestartPrompt prompt);
@@ -108,6 +112,7 @@ public:
     frmcreatepass* CreatePassDialog() const;
     frmchangepass* ChangePassDialog() const;
     frmremovepass* RemovePassDialog() const;
+    IE2* DefaultFoldersWindow() const;
 
 signals:
     // The closing steps are done: the tool ends.
@@ -138,6 +143,7 @@ private:
     QPointer<frmcreatepass> m_createpass;
     QPointer<frmchangepass> m_changepass;
     QPointer<frmremovepass> m_removepass;
+    QPointer<IE2> m_ie2;
     bool m_inResizeRule = false;
     bool m_closed = false;
 };

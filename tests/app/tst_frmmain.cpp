@@ -2,6 +2,7 @@
 
 #include "app/TaskPane.h"
 #include "help/frmAbout.h"
+#include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
@@ -15,9 +16,11 @@
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/TestPaths.h"
+#include "tweaks/IePanel.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
 #include "tweaks/SpyPanel.h"
+#include "ui/ShellFolderView.h"
 #include "ui/modDialogs.h"
 
 #include <QAccessible>
@@ -29,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,6 +165,9 @@ private slots:
                  QStringLiteral("Total Invalid App Entries Found:  "));
         QCOMPARE(w.main.Frame25->Label16->text(), QStringLiteral("Total Entries Searched:  "));
         QCOMPARE(w.main.Frame14->Label23->text(), OptimizerPanel::OptimizerInformation);
+        QCOMPARE(w.main.Frame23->cboShellFolders->count(), 29);
+        QCOMPARE(w.main.Frame23->cboShellFolders->currentText(), QStringLiteral("Desktop"));
+        QCOMPARE(w.main.Frame23->ShellBrowser->LocationIdList(), QByteArray(2, '\0'));
     }
 
     void missingSpyTextLeavesTheBoxEmpty() {
@@ -352,6 +359,25 @@ private slots:
         w.main.about_menu->trigger();
         QVERIFY(w.main.About());
         QCOMPARE(w.main.About()->parentWidget(), nullptr);
+    }
+
+    void moreOpensTheDefaultFoldersWindowOnce() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        IE2* window = w.main.DefaultFoldersWindow();
+        QVERIFY(window);
+        QCOMPARE(window->parentWidget(), &w.main);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Internet Explorer "));
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        QCOMPARE(w.main.DefaultFoldersWindow(), window);
+        QCOMPARE(w.main.findChildren<IE2*>().size(), 1);
+        window->Command6->click();
+        QTRY_VERIFY(!w.main.DefaultFoldersWindow());
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        QVERIFY(w.main.DefaultFoldersWindow());
     }
 
     void menusAndShortcuts_data() {

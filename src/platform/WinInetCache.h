@@ -34,7 +34,8 @@ struct INTERNET_CACHE_ENTRY_INFO {
 using HCACHEENUM = quintptr;
 
 // The URL cache functions of WinINet that the tool calls, over the machine's cache. An
-// enumeration without search pattern walks every container: content, cookies, then History.
+// enumeration without search pattern walks every container as Wine's does: cookies, History,
+// then the content.
 // A call given no buffer, or one too small for the entry, fails, leaves the enumeration where it
 // is and sets *size to the bytes the entry needs; at the end a call fails leaving *size alone.
 class WinInetCache {

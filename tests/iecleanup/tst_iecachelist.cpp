@@ -149,8 +149,8 @@ void tst_IECacheList::yesErasesTheCacheAndOffersTheCookies() {
     QVERIFY(r.load());
     QCOMPARE(answers.texts(), (QStringList{kDeleteQuestion, kCookieQuestion}));
 
-    // Content and History entries listed in the cache's order, and all of them gone.
-    QCOMPARE(r.list1(), Urls(QStringLiteral("content")) + Urls(QStringLiteral("history")));
+    // History and content entries listed in the cache's order, and all of them gone.
+    QCOMPARE(r.list1(), Urls(QStringLiteral("history")) + Urls(QStringLiteral("content")));
     QCOMPARE(r.window->Label2->text(), QStringLiteral("9"));
     QVERIFY(IndexDat::Parse(r.index(ContentDir()))->Records().isEmpty());
     QVERIFY(IndexDat::Parse(r.index(HistoryDir()))->Records().isEmpty());

@@ -322,8 +322,11 @@ void tst_UrlCache::changedFileIsReadAgain() {
 void tst_UrlCache::winInetEnumeration() {
     Machine m;
     WinInetCache api(*m.cache);
+    // Wine's order: cookies, History, content.
+    QList<Listed> listed;
+    for (const char* c : {"cookies", "history", "content"}) listed += Entries(QLatin1String(c));
     QList<QByteArray> all;
-    for (const Listed& e : Entries()) all.append(e.url);
+    for (const Listed& e : listed) all.append(e.url);
 
     quint32 size = 0;
     QCOMPARE(api.FindFirstUrlCacheEntry(nullptr, &size), HCACHEENUM(0));
@@ -335,7 +338,6 @@ void tst_UrlCache::winInetEnumeration() {
     QCOMPARE(size, needed);
     QCOMPARE(small, QByteArray(int(needed - 1), '\0'));
 
-    const QList<Listed> listed = Entries();
     QList<QByteArray> seen;
     int withHeaders = 0;
     QByteArray buffer(int(needed), '\0');

@@ -115,6 +115,10 @@ void tst_MachineEnvironment::value_data() {
                                   << "C:\\WINDOWS\\TEMP";
     QTest::newRow("TMP default") << QByteArray() << QByteArray() << "tmp"
                                  << "C:\\WINDOWS\\TEMP";
+    QTest::newRow("windir naming a SystemRoot the machine lacks")
+        << key(kMachineEnvironment, "\"windir\"=str(2):\"%SystemRoot%\"\n") << QByteArray()
+        << "windir"
+        << "C:\\WINDOWS";
     QTest::newRow("SystemRoot names the Windows folder")
         << QByteArray() << key(kUserEnvironment, "\"windir\"=\"F:\\\\W\"\n") << "SystemRoot"
         << "F:\\W";

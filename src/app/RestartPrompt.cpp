@@ -28,11 +28,15 @@ const QString RestartPrompt::Failed = QStringLiteral(
 
 namespace {
 
-// Wine's report of why it failed: the first line of its error output that is not one of the
-// "fixme:" notes Wine prints while it works.
+// Wine's report of why it failed: the first line of its loader ("wine: ..."), else the first
+// line that is neither one of the "fixme:" notes Wine prints while it works nor the advice of
+// Debian's wrapper script, which it prints whenever the 32-bit half of Wine is missing.
 QString FirstErrorLine(const QByteArray& output) {
     static const QRegularExpression note(QStringLiteral("^([0-9a-f]+:)?fixme:"));
-    for (const QString& line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("wine: "))) return line.trimmed();
+    for (const QString& line : lines) {
         const QString text = line.trimmed();
         if (!text.isEmpty() && !note.match(text).hasMatch()) return text;
     }

@@ -97,15 +97,23 @@ private slots:
     void aFailedRestartSaysWhyInWinesWords_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("why");
-        QTest::newRow("Wine's message")
+        // As Debian's Wine without its 32-bit half answers for a 32-bit prefix.
+        QTest::newRow("Wine's message after Debian's advice")
+            << QByteArray(
+                   "echo \"it looks like wine32 is missing, you should install it.\" >&2\n"
+                   "echo \"multiarch needs to be enabled first.  as root, please\" >&2\n"
+                   "echo \"wine: '$WINEPREFIX' is a 32-bit installation, it cannot "
+                   "support 64-bit applications.\" >&2\n"
+                   "echo \"wine: a second line\" >&2\nexit 1\n")
+            << "wine: '%1' is a 32-bit installation, it cannot support 64-bit applications.";
+        QTest::newRow("an error after Wine's notes")
             << QByteArray(
                    "echo \"0024:fixme:ntdll:NtQuerySystemInformation info_class 0\" >&2\n"
                    "echo \"fixme:heap:RtlSetHeapInformation 0 1 0 0 stub\" >&2\n"
                    "echo >&2\n"
-                   "echo \"wine: '$WINEPREFIX' is a 32-bit installation, it cannot "
-                   "support 64-bit applications.\" >&2\n"
+                   "echo \"0024:err:module:import_dll Library ucrtbase.dll not found\" >&2\n"
                    "echo \"a second line\" >&2\nexit 1\n")
-            << "wine: '%1' is a 32-bit installation, it cannot support 64-bit applications.";
+            << "0024:err:module:import_dll Library ucrtbase.dll not found";
         QTest::newRow("no message")
             << QByteArray("echo on stdout\nexit 3\n") << "%2 ended with exit status 3.";
         QTest::newRow("killed") << QByteArray("kill -KILL $$\n") << "%2 stopped unexpectedly.";

@@ -53,7 +53,8 @@ public:
         modDialogs::SetResponder(
             [this](QMessageBox& box, const QString& text, int, const QString&) {
                 texts.append(text);
-                boxOwners.append(box.parentWidget());
+                boxOwners.append(box.parentWidget() ? box.parentWidget()->metaObject()->className()
+                                                    : "none");
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->isVisible()) visibleAtBox.append(w->objectName());
                 return int(modDialogs::vbOK);
@@ -65,7 +66,7 @@ public:
     }
 
     QStringList texts;
-    QList<QWidget*> boxOwners;
+    QStringList boxOwners;  // the class of each box's owner window
     QStringList visibleAtBox;
     QStringList shown;  // every window shown, by object name and class
 
@@ -175,7 +176,7 @@ private slots:
             QCOMPARE(watch.texts, QStringList{QStringLiteral(
                                       "Veltrane is designed only for Windows 98, Windows 98 SE, "
                                       "and Windows ME.")});
-            QCOMPARE(watch.boxOwners, QList<QWidget*>{nullptr});
+            QCOMPARE(watch.boxOwners, QStringList{QStringLiteral("none")});
             QCOMPARE(watch.visibleAtBox, QStringList());
             QCOMPARE(watch.shown, QStringList());
             QVERIFY(!app.MainWindow());

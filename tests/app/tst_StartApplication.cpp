@@ -80,19 +80,20 @@ protected:
     }
 };
 
-// A machine in a folder of the given name, Windows 10 by Wine's setting as winecfg leaves it.
+// A machine in a folder of the given name that the tool has never opened, Windows 10 by Wine's
+// setting.
 class NamedMachine {
 public:
     NamedMachine(const QString& name, bool win64) : dir(root.filePath(name)) {
         QDir().mkpath(dir + QStringLiteral("/drive_c/windows"));
         QByteArray header = TempPrefix::systemHeader();
         if (win64) header.replace("#arch=win32", "#arch=win64");
-        Write(QStringLiteral("system.reg"), header + AppFixture::ToolKey() +
-                                                AppFixture::Key("Software\\Microsoft\\Windows "
-                                                                "NT\\CurrentVersion",
-                                                                "\"CurrentVersion\"=\"6.3\"\n"));
+        Write(QStringLiteral("system.reg"),
+              header + AppFixture::Key("Software\\Microsoft\\Windows "
+                                       "NT\\CurrentVersion",
+                                       "\"CurrentVersion\"=\"6.3\"\n"));
         Write(QStringLiteral("user.reg"),
-              TempPrefix::userHeader() + AppFixture::WineVersion("win10") + AppFixture::ToolKey());
+              TempPrefix::userHeader() + AppFixture::WineVersion("win10"));
         Write(QStringLiteral("drive_c/windows/system.ini"), "[vcache]\r\n");
     }
     void Write(const QString& relative, const QByteArray& content) {

@@ -14,6 +14,7 @@
 #include "security/frmremovepass.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/StderrCapture.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
@@ -103,10 +104,15 @@ private slots:
     void unreadableVersionIsRefused() {
         AppFixture m;
         MessageBoxAnswers answers;
+        StderrCapture err;
         frmmain main(m.machine.ctx);
         QVERIFY(!main.Form_Load());
         QCOMPARE(answers.shown().size(), 1);
         QVERIFY(!m.systemHive().contains("Harnbeck"));
+        QVERIFY(err.text().startsWith(QStringLiteral("veltrane: ") + m.temp.dir() +
+                                      QStringLiteral(" holds no Windows version that can be "
+                                                     "read; Veltrane runs only on Windows 98, 98 "
+                                                     "SE and ME.\n")));
     }
 
     void loadingFillsThePanels() {

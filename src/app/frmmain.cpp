@@ -18,6 +18,7 @@
 #include "security/frmremovepass.h"
 #include "stores/AppContext.h"
 #include "stores/ToolKeys.h"
+#include "tweaks/BackupSet.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
@@ -249,7 +250,9 @@ bool frmmain::Form_Load() {
         MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle, this);
         return false;
     }
-    // On Windows the installer made the tool's key; here the first accepted start does.
+    // On Windows the installer kept the original settings and made the tool's key; here the
+    // first accepted start does, before anything is changed.
+    BackupSet::Install(m_ctx, this);
     EnsureToolKeys(m_ctx.registry);
     // 5.
     setWindowTitle(AppInfo::TitleAndVersion());

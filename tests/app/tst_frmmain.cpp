@@ -123,6 +123,31 @@ private slots:
         }
     }
 
+    void firstStartKeepsTheOriginalSettingsOnce() {
+        AppFixture m({}, AppFixture::WineVersion("win98"));
+        const QString set = m.temp.path(QStringLiteral("drive_c/windows/velt04.reg"));
+        {
+            MessageBoxAnswers answers;
+            frmmain main(m.machine.ctx);
+            QVERIFY(main.Form_Load());
+            QVERIFY(answers.shown().isEmpty());
+        }
+        QFile first(set);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray kept = first.readAll();
+        QVERIFY(kept.startsWith("\xFF\xFE"));
+        QVERIFY(QFile::exists(m.temp.path(QStringLiteral("drive_c/windows/system.vel"))));
+        m.temp.write(QStringLiteral("drive_c/windows/system.ini"),
+                     "[386enh]\r\nPageBuffers=32\r\n");
+        MessageBoxAnswers answers;
+        frmmain again(m.machine.ctx);
+        QVERIFY(again.Form_Load());
+        QFile second(set);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), kept);
+        QCOMPARE(m.temp.read(QStringLiteral("drive_c/windows/system.vel")), QByteArray());
+    }
+
     void unreadableVersionIsRefused() {
         AppFixture m;
         MessageBoxAnswers answers;

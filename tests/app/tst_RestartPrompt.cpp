@@ -7,6 +7,14 @@
 
 using namespace modDialogs;
 
+namespace {
+
+const QString kQuestion = QStringLiteral(
+    "You must restart Windows before the new settings will take effect.\r\n\r\n"
+    "Do you want to restart the Windows machine now?");
+
+}  // namespace
+
 class tst_RestartPrompt : public QObject {
     Q_OBJECT
 
@@ -42,8 +50,9 @@ private slots:
         MessageBoxAnswers answers;
         answers.queue(vbYes);
         prompt.Run(nullptr);
-        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.texts(), QStringList{kQuestion});
         QCOMPARE(answers.shown().first().flags, int(vbYesNo | vbQuestion));
+        QCOMPARE(answers.shown().first().title, QStringLiteral("System Settings Change"));
         QCOMPARE(ranProgram, program);
         QCOMPARE(ranArguments, arguments);
         QCOMPARE(prefix, QStringLiteral("/home/u/.wine dir"));
@@ -78,7 +87,12 @@ private slots:
         answers.queue(vbYes);
         prompt.Run(nullptr);
         QCOMPARE(runs, 0);
-        QCOMPARE(answers.texts(), (QStringList{RestartPrompt::Question, RestartPrompt::NoWine}));
+        QCOMPARE(
+            answers.texts(),
+            (QStringList{kQuestion,
+                         QStringLiteral("Wine is not installed, so the Windows machine cannot "
+                                        "be restarted from here.\r\n\r\nThe new settings "
+                                        "will take effect the next time the machine starts.")}));
         QCOMPARE(answers.shown().last().flags, int(vbInformation));
     }
 
@@ -91,7 +105,10 @@ private slots:
         answers.queue(vbYes);
         prompt.Run(nullptr);
         QCOMPARE(answers.shown().size(), 2);
-        QVERIFY(answers.texts().last().contains(QStringLiteral("/usr/bin/wineboot")));
+        QCOMPARE(answers.texts().last(),
+                 QStringLiteral("The Windows machine could not be restarted: /usr/bin/wineboot "
+                                "could not be started.\r\n\r\nThe new settings will take effect "
+                                "the next time the machine starts."));
     }
 };
 

@@ -563,6 +563,8 @@ void TestOptimizer::failureIsNotReportedAgain() {
     QVERIFY(!rig.machine.ctx.RestartPending);
     QCOMPARE(rig.SystemFile(), system);
 
+    // Nor is one that another task left in the machine's failure log.
+    rig.machine.failures.record(QStringLiteral("Cannot save C:\\WINDOWS\\system.ini: Disk full."));
     answers.clear();
     rig.optimizer->OptimizeConnection();
     QCOMPARE(answers.texts(), QStringList(SavedText));

@@ -25,10 +25,16 @@ struct Seen {
 
 class tst_modDialogs : public QObject {
     Q_OBJECT
+    Responder m_atStart;
 
 private slots:
+    // The responder every GUI test starts with; tests here that replace it put it back.
+    void initTestCase() {
+        m_atStart = SetResponder({});
+        SetResponder(m_atStart);
+    }
     void init() { SetBaseColour(kTeal); }
-    void cleanup() { SetResponder(UnexpectedMessageBoxes::Answer); }
+    void cleanup() { SetResponder(m_atStart); }
 
     void standardColoursPaintTheBox() {
         Seen seen;

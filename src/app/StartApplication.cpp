@@ -1,6 +1,9 @@
 #include "app/StartApplication.h"
 
+#include "app/MachineReport.h"
 #include "app/frmmain.h"
+#include "platform/MachineEnvironment.h"
+#include "platform/Prefix.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
 #include "stores/AppContext.h"
@@ -26,6 +29,7 @@ frmLogin* Application::LoginWindow() const {
 }
 
 int Application::StartApplication() {
+    MachineReport::PrintMachine(m_ctx.prefix, m_ctx.environment.windowsVersionFound());
     // Message boxes take the window background of the system's colour scheme.
     // (Windows' system colour 5, COLOR_WINDOW: the background of text fields and lists, white
     // by default, not the grey face of dialogs.)

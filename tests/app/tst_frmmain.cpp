@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/FakeWineServer.h"
+#include "support/core/StderrCapture.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
@@ -33,6 +34,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -68,29 +70,6 @@ QStringList Items(const QComboBox* combo) {
 const QString kRestartQuestion = QStringLiteral(
     "You must restart Windows before the new settings will take effect.\r\n\r\n"
     "Do you want to restart the Windows machine now?");
-
-struct RunRecord {
-    int calls = 0;
-    QString program;
-    QStringList arguments;
-    QString prefix;
-};
-
-RestartPrompt RecordingPrompt(const QString& prefix, RunRecord& record, bool wineInstalled) {
-    return RestartPrompt(
-        prefix,
-        [&record](const QString& program, const QStringList& arguments,
-                  const QProcessEnvironment& environment) {
-            ++record.calls;
-            record.program = program;
-            record.arguments = arguments;
-            record.prefix = environment.value(QStringLiteral("WINEPREFIX"));
-            return true;
-        },
-        [wineInstalled](const QString& name) {
-            return wineInstalled ? QStringLiteral("/opt/wine/bin/") + name : QString();
-        });
-}
 
 }  // namespace
 
@@ -140,10 +119,15 @@ private slots:
     void unreadableVersionIsRefused() {
         AppFixture m;
         MessageBoxAnswers answers;
+        StderrCapture err;
         frmmain main(m.machine.ctx);
         QVERIFY(!main.Form_Load());
         QCOMPARE(answers.shown().size(), 1);
         QVERIFY(!m.systemHive().contains("Harnbeck"));
+        QVERIFY(err.text().startsWith(QStringLiteral("veltrane: ") + m.temp.dir() +
+                                      QStringLiteral(" holds no Windows version that can be "
+                                                     "read; Veltrane runs only on Windows 98, 98 "
+                                                     "SE and ME.\n")));
     }
 
     void loadingFillsThePanels() {
@@ -394,6 +378,7 @@ private slots:
         frmAbout* about = w.main.About();
         QVERIFY(about);
         QCOMPARE(about->parentWidget(), &w.main);
+        QCOMPARE(about->lblMachine->toolTip(), w.m.temp.dir());
         w.main.about_menu->trigger();
         QCOMPARE(w.main.About(), about);
         about->close();
@@ -467,46 +452,45 @@ private slots:
     void closingWithoutAPendingRestart() {
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.main.mnu_exit->trigger();
         QCOMPARE(ended.size(), 1);
         QVERIFY(answers.shown().isEmpty());
-        QCOMPARE(record.calls, 0);
     }
 
+    // The fixture's machine was not made by Wine: Yes says when the settings apply.
     void closingAfterASaveOffersTheRestart_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("yes") << int(vbYes) << 1;
-        QTest::newRow("no") << int(vbNo) << 0;
+        QTest::addColumn<QStringList>("texts");
+        const QString question = QStringLiteral(
+            "You must restart Windows before the new settings will take effect.\r\n\r\n"
+            "Do you want to restart the Windows machine now?");
+        QTest::newRow("yes") << int(vbYes)
+                             << QStringList{question,
+                                            QStringLiteral(
+                                                "This Windows machine is not run by Wine, so there "
+                                                "is nothing to restart now.\r\n\r\nThe new "
+                                                "settings will take effect the next time the "
+                                                "machine starts.")};
+        QTest::newRow("no") << int(vbNo) << QStringList{question};
     }
 
     void closingAfterASaveOffersTheRestart() {
         QFETCH(int, answer);
-        QFETCH(int, runs);
+        QFETCH(QStringList, texts);
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         answers.queue(answer);
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.m.machine.ctx.RestartPending = true;
         w.main.close();
-        QCOMPARE(answers.texts(), QStringList{kRestartQuestion});
+        QCOMPARE(answers.texts(), texts);
         QCOMPARE(answers.shown().first().flags, int(vbYesNo | vbQuestion));
         QCOMPARE(answers.shown().first().background, BaseColour());
-        QCOMPARE(record.calls, runs);
-        if (runs) {
-            QCOMPARE(record.program, QStringLiteral("/opt/wine/bin/wineboot"));
-            QCOMPARE(record.arguments, QStringList{QStringLiteral("--restart")});
-            QCOMPARE(record.prefix, w.m.temp.dir());
-        }
         QCOMPARE(ended.size(), 1);
     }
 
@@ -580,8 +564,6 @@ private slots:
         QCOMPARE(answers.shown().first().flags, int(vbInformation));
         QVERIFY(w.m.machine.ctx.RestartPending);
 
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         answers.clear();
         answers.queue(vbNo);
         QSignalSpy ended(&w.main, &frmmain::processEnded);
@@ -602,16 +584,14 @@ private slots:
         const QByteArray user = w.m.userHive();
         QSignalSpy stopped(w.main.Frame14, &TaskPanel::taskStopped);
         QSignalSpy ended(&w.main, &frmmain::processEnded);
+        QStringList prompts;
         bool testWindowAtPrompt = true;
-        w.main.SetRestartPrompt(RestartPrompt(
-            w.m.temp.dir(),
-            [&](const QString&, const QStringList&, const QProcessEnvironment&) {
+        const modDialogs::Responder previous =
+            modDialogs::SetResponder([&](QMessageBox&, const QString& text, int, const QString&) {
+                prompts.append(text);
                 testWindowAtPrompt = w.main.Frame14->TestWindow() != nullptr;
-                return true;
-            },
-            [](const QString& name) { return QStringLiteral("/opt/wine/bin/") + name; }));
-        MessageBoxAnswers answers;
-        answers.queue(vbYes);
+                return int(vbNo);
+            });
         w.main.OnTaskItemClick(QStringLiteral("INT"));
         w.main.Frame14->Combo3->setCurrentText(QStringLiteral("1500"));
         w.main.Frame14->Check9->setChecked(true);
@@ -619,9 +599,10 @@ private slots:
         QElapsedTimer run;
         run.start();
         w.main.Frame14->Command36->click();
+        modDialogs::SetResponder(previous);
 
         QVERIFY(run.elapsed() < 1500);  // the first pause ended at the close
-        QCOMPARE(answers.texts(), QStringList{kRestartQuestion});
+        QCOMPARE(prompts, QStringList{kRestartQuestion});
         QCOMPARE(stopped.size(), 1);
         // The run had left its pause and closed its tests window before the prompt came.
         QVERIFY(!testWindowAtPrompt);

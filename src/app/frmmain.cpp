@@ -236,8 +236,12 @@ void frmmain::BuildPanels() {
     Frame23 = maintenance.Frame23;
     Frame24 = maintenance.Frame24;
     Frame25 = maintenance.Frame25;
-    for (TaskPanel* panel : Panels())
+    for (TaskPanel* panel : Panels()) {
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+        connect(panel, &TaskPanel::taskStopped, this, [this] {
+            if (m_stopping > 0 && --m_stopping == 0) FinishClosing();
+        });
+    }
 }
 
 bool frmmain::Form_Load() {
@@ -424,6 +428,20 @@ void frmmain::closeEvent(QCloseEvent* event) {
     event->accept();
     if (m_closed) return;
     m_closed = true;
+    // A task waiting in the event loop (the optimizer's pauses) stops where it is first. The
+    // window goes at once; the closing steps follow once the task has returned, so that nothing
+    // is written after the restart prompt.
+    for (TaskPanel* panel : Panels())
+        if (panel->StopTask()) ++m_stopping;
+    if (m_stopping > 0) {
+        event->ignore();
+        hide();
+        return;
+    }
+    FinishClosing();
+}
+
+void frmmain::FinishClosing() {
     // Help windows would be closed here; the tool opens none yet.
     if (m_ctx.RestartPending) m_restart.Run(this);
     emit processEnded();

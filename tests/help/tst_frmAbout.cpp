@@ -3,10 +3,27 @@
 #include "support/core/TestPaths.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+namespace {
+
+// Stands in for the system's web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+}  // namespace
 
 class tst_frmAbout : public QObject {
     Q_OBJECT
@@ -56,27 +73,55 @@ private slots:
                 about.lblMachine->width());
     }
 
-    void linksShowTheirCaptionsAndAddresses() {
-        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
-        const QList<QPair<QLabel*, QString>> links = {
-            {about.mkcHyperLinks1, QStringLiteral("Support")},
-            {about.mkcHyperLinks2, QStringLiteral("Quorlex WebSite")},
-            {about.mkcHyperLinks3, QStringLiteral("IE Spy Ad Site")}};
-        for (const auto& [link, caption] : links) {
-            QCOMPARE(link->accessibleName(), caption);
-            QVERIFY(link->openExternalLinks());
-            QVERIFY(link->text().contains(QStringLiteral("href=")));
-        }
-        QVERIFY(about.mkcHyperLinks4->text().contains(QUrl(frmAbout::ControlsMakerUrl).host()));
+    // A click on each link opens its own address.
+    void linksOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("support") << "mkcHyperLinks1"
+                                 << "Support"
+                                 << "https://forum.quorlex.example/veltrane/";
+        QTest::newRow("family") << "mkcHyperLinks2"
+                                << "Quorlex WebSite"
+                                << "https://www.quorlex.example/";
+        QTest::newRow("spy ad list") << "mkcHyperLinks3"
+                                     << "IE Spy Ad Site"
+                                     << "https://www.quorlex.example/iespyads/";
+        QTest::newRow("controls maker") << "mkcHyperLinks4"
+                                        << "www.caldercontrols.example"
+                                        << "https://www.caldercontrols.example/";
     }
 
-    void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the box to");
+    void linksOpenTheirAddresses() {
+        QFETCH(QString, link);
+        QFETCH(QString, caption);
+        QFETCH(QString, address);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* label = about.findChild<QLabel*>(link);
+        QVERIFY(label);
+        QCOMPARE(label->accessibleName(), caption);
+        QVERIFY(label->text().contains(QLatin1Char('>') + caption + QLatin1Char('<')));
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(address)});
+    }
+
+    // The picture of the box, for looking at it (VELTRANE_SCREENSHOT names the file to write).
+    void rendersTheBox() {
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        QTemporaryDir temp;
+        if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmAbout.png"));
         frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QVERIFY(about.grab().save(out));
+        const QImage picture(out);
+        QCOMPARE(picture.size(), about.size());
+        QVERIFY(!picture.isNull());
     }
 
     void enterAndEscapeClose_data() {

@@ -26,6 +26,7 @@ class ShellBrowserPanel;
 class SpyPanel;
 class TaskPane;
 class TaskPanel;
+class HTMLHelp;
 class frmAbout;
 class frmchangepass;
 class frmcreatepass;
@@ -63,6 +64,9 @@ public:
     void about_menu_Click();
     // The About box, single instance; owned by this window or without an owner.
     void ShowAbout(bool owned);
+
+    // The help object: created by the first Help command or by the closing steps.
+    std::unique_ptr<HTMLHelp> hHelp;
 
     // Tests replace how Wine's restart is found and started.
     void SetRestartPrompt(RestartPrompt prompt);

@@ -1,12 +1,44 @@
+#include "help/HelpViewer.h"
+#include "help/HtmlHelpA.h"
 #include "help/frmAbout.h"
 
+#include "support/AppFixture.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/core/TestPaths.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+namespace {
+
+// Web links are recorded here instead of opening a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QObject* parent = nullptr) : QObject(parent) {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+QString Href(const QLabel* link) {
+    const QString text = link->text();
+    const qsizetype start = text.indexOf(QLatin1String("href=\"")) + 6;
+    return text.mid(start, text.indexOf(QLatin1Char('"'), start) - start);
+}
+
+}  // namespace
 
 class tst_frmAbout : public QObject {
     Q_OBJECT
@@ -27,18 +59,86 @@ private slots:
         QVERIFY(about.cmdOK->isDefault());
     }
 
-    void linksShowTheirCaptionsAndAddresses() {
-        frmAbout about(buildAppDir());
-        const QList<QPair<QLabel*, QString>> links = {
-            {about.mkcHyperLinks1, QStringLiteral("Support")},
-            {about.mkcHyperLinks2, QStringLiteral("Quorlex WebSite")},
-            {about.mkcHyperLinks3, QStringLiteral("IE Spy Ad Site")}};
-        for (const auto& [link, caption] : links) {
-            QCOMPARE(link->accessibleName(), caption);
-            QVERIFY(link->openExternalLinks());
-            QVERIFY(link->text().contains(QStringLiteral("href=")));
+    void linksByDefaultOpenTheManualAndNeedNoNetwork() {
+        AppFixture m;
+        frmAbout about(buildAppDir(), AboutLinks::Read(m.machine.registry));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.mkcHyperLinks1->accessibleName(), QStringLiteral("Support"));
+        QCOMPARE(Href(about.mkcHyperLinks1),
+                 QStringLiteral("ms-its:veltrane.chm::/troubleshooting.htm"));
+        QVERIFY(about.mkcHyperLinks1->isVisible());
+        QCOMPARE(about.mkcHyperLinks3->accessibleName(), QStringLiteral("IE Spy Ad Site"));
+        QCOMPARE(Href(about.mkcHyperLinks3),
+                 QStringLiteral("ms-its:veltrane.chm::/zone-lists.htm"));
+        QVERIFY(about.mkcHyperLinks3->isVisible());
+        // Links without an address of their own are not shown.
+        QVERIFY(!about.mkcHyperLinks2->isVisible());
+        QVERIFY(!about.mkcHyperLinks4->isVisible());
+        for (const QLabel* label : about.findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().contains(QStringLiteral(".example")),
+                     qPrintable(label->text()));
+            QVERIFY(!label->openExternalLinks());
         }
-        QVERIFY(about.mkcHyperLinks4->text().contains(QUrl(frmAbout::ControlsMakerUrl).host()));
+    }
+
+    void linksComeFromTheToolsKey() {
+        AppFixture m({}, AppFixture::ToolKey("\"SupportURL\"=\"https://help.debian.org/veltrane\"\n"
+                                             "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
+                                             "\"IESpyAdSiteURL\"=\"\"\n"
+                                             "\"ControlsURL\"=\"  https://qt.io/controls  \"\n"));
+        frmAbout about(buildAppDir(), AboutLinks::Read(m.machine.registry));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(Href(about.mkcHyperLinks1), QStringLiteral("https://help.debian.org/veltrane"));
+        QCOMPARE(Href(about.mkcHyperLinks2), QStringLiteral("https://www.debian.org/"));
+        QVERIFY(about.mkcHyperLinks2->isVisible());
+        QVERIFY(!about.mkcHyperLinks3->isVisible());  // set to empty: hidden
+        QVERIFY(about.mkcHyperLinks4->isVisible());
+        QCOMPARE(about.mkcHyperLinks4->accessibleName(), QStringLiteral("qt.io"));
+        QCOMPARE(Href(about.mkcHyperLinks4), QStringLiteral("https://qt.io/controls"));
+    }
+
+    void helpLinksOpenTheirPageInTheViewer_data() {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Support") << 1 << "/troubleshooting.htm";
+        QTest::newRow("IE Spy Ad Site") << 3 << "/zone-lists.htm";
+    }
+
+    void helpLinksOpenTheirPageInTheViewer() {
+        QFETCH(int, link);
+        QFETCH(QString, page);
+        MessageBoxAnswers answers;
+        frmAbout about(buildAppDir());
+        QLabel* label = link == 1 ? about.mkcHyperLinks1 : about.mkcHyperLinks3;
+        emit label->linkActivated(Href(label));
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(HelpWindows().size(), 1);
+        QCOMPARE(HelpWindows().first()->CurrentPage(), page);
+        QVERIFY(HelpWindows().first()->isVisible());
+        HtmlHelpA(nullptr, QString(), HH_CLOSE_ALL, 0);
+        QTRY_VERIFY(HelpWindows().isEmpty());
+    }
+
+    void webAddressesGoToTheDesktopOthersNowhere() {
+        UrlCatcher catcher;
+        MessageBoxAnswers answers;
+        frmAbout about(buildAppDir());
+        about.OpenLink(QStringLiteral("https://www.debian.org/"));
+        about.OpenLink(QStringLiteral("mailto:help@debian.org"));
+        about.OpenLink(QStringLiteral("file:///etc/passwd"));
+        about.OpenLink(QStringLiteral("ftp://ftp.debian.org/"));
+        about.OpenLink(QStringLiteral("/usr/bin/xterm"));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl(QStringLiteral("https://www.debian.org/")),
+                                            QUrl(QStringLiteral("mailto:help@debian.org"))}));
+        // A help link to a file that is not there gets the help class's message.
+        about.OpenLink(QStringLiteral("ms-its:nothere.chm::/a.htm"));
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().title, QStringLiteral("HTML Help Class"));
+        QVERIFY(
+            answers.shown().first().text.contains(buildAppDir() + QStringLiteral("/nothere.chm")));
+        QVERIFY(HelpWindows().isEmpty());
     }
 
     void render() {

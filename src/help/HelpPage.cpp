@@ -1,6 +1,7 @@
 #include "help/HelpPage.h"
 
 #include "help/HelpBook.h"
+#include "platform/HtmlText.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -38,14 +39,27 @@ QVariant HelpPage::loadResource(int type, const QUrl& name) {
     if (!url.scheme().isEmpty() && url.scheme() != Scheme) return {};
     const QString page = url.path();
     if (type == QTextDocument::HtmlResource) {
+        m_pictureSizes.clear();
         if (!m_book.contains(page)) return MissingPage(page);
-        return m_book.html(page);
+        const QString html = m_book.html(page);
+        for (const HtmlText::Tag& tag : HtmlText::Tags(html)) {
+            if (tag.name != QLatin1String("img")) continue;
+            const int width = tag.attributes.value(QStringLiteral("width")).toInt();
+            const int height = tag.attributes.value(QStringLiteral("height")).toInt();
+            const QUrl picture = url.resolved(QUrl(tag.attributes.value(QStringLiteral("src"))));
+            if (width > 0 && height > 0 && picture.scheme() == Scheme)
+                m_pictureSizes.insert(picture.path().toLower(), QSize(width, height));
+        }
+        return html;
     }
     if (!m_book.contains(page)) return {};
     const QByteArray data = m_book.resource(page);
     if (type == QTextDocument::ImageResource) {
         QImage image;
         if (!image.loadFromData(data)) return {};
+        const QSize shown = m_pictureSizes.value(page.toLower());
+        if (shown.isValid() && shown != image.size())
+            image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return image;
     }
     if (type == QTextDocument::StyleSheetResource) return QString::fromUtf8(data);

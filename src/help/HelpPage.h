@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSize>
 #include <QStringList>
 #include <QTextBrowser>
 
@@ -28,4 +30,7 @@ private:
     QString MissingPage(const QString& page) const;
 
     const HelpBook& m_book;
+    // The sizes the page on show gives its pictures, by picture; the pictures are scaled to them
+    // smoothly when loaded, where the page would scale them pixel by pixel.
+    QHash<QString, QSize> m_pictureSizes;
 };

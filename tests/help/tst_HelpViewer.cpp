@@ -181,6 +181,10 @@ private slots:
         files["broken.htm"] =
             "<html><head><title>Broken</title></head><body>"
             "<img src=\"pictures/none.png\"></body></html>";
+        files["project.hhp"].append("pages/large.htm\n");
+        files["pages/large.htm"] =
+            "<html><head><title>Large</title></head><body>"
+            "<img src=\"../pictures/blue.png\" width=\"36\" height=\"24\"></body></html>";
         QString log;
         const QString chm = project.Build(files, &log);
         QVERIFY2(!chm.isEmpty(), qPrintable(log));
@@ -204,6 +208,12 @@ private slots:
         QVERIFY(viewer.page->MissingPictures().isEmpty());
         emit viewer.page->anchorClicked(QUrl(QStringLiteral("pages/second.htm#more")));
         QCOMPARE(viewer.CurrentPage(), QStringLiteral("/pages/second.htm#more"));
+
+        // A picture shown larger or smaller is scaled when it is loaded, not while painted.
+        viewer.ShowPage(QStringLiteral("/pages/large.htm"));
+        const QVariant large = viewer.page->loadResource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("../pictures/blue.png")));
+        QCOMPARE(large.value<QImage>().size(), QSize(36, 24));
 
         // A picture the file lacks is found missing.
         viewer.ShowPage(QStringLiteral("/broken.htm"));
@@ -250,7 +260,7 @@ private slots:
         const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
         if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the viewer to");
         HelpViewer viewer(Manual());
-        viewer.ShowPage(QStringLiteral("/performance.htm"));
+        viewer.ShowPage(qEnvironmentVariable("VELTRANE_PAGE", QStringLiteral("/performance.htm")));
         viewer.ShowContents();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         QTest::qWait(100);

@@ -136,6 +136,7 @@ private slots:
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Veltrane Help - Disk Cleaner"));
         // A page opened another way marks its entry.
         viewer.ShowPage(QStringLiteral("/restart.htm"));
+        QVERIFY(viewer.contentsTree->currentItem());
         QCOMPARE(viewer.contentsTree->currentItem()->text(0),
                  QStringLiteral("Restarting the Windows machine"));
         QVERIFY(viewer.contentsTree->currentItem()->parent()->isExpanded());

@@ -68,9 +68,6 @@ public:
     // The help object: created by the first Help command or by the closing steps.
     std::unique_ptr<HTMLHelp> hHelp;
 
-    // Tests replace how Wine's restart is found and started.
-    void SetRestartPrompt(RestartPrompt prompt);
-
     // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
     static constexpr int kOuterWidth = 744;
     static constexpr int kOuterHeight = 494;

@@ -66,7 +66,8 @@ void frmAbout::OpenLink(const QString& address) {
         QDesktopServices::openUrl(url);
 }
 
-frmAbout::frmAbout(const QString& appFolder, const AboutLinks& links, QWidget* parent)
+frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder,
+                   const AboutLinks& links, QWidget* parent)
     : QDialog(parent), m_appFolder(appFolder) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -90,6 +91,12 @@ frmAbout::frmAbout(const QString& appFolder, const AboutLinks& links, QWidget* p
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblVersion = new QLabel(QStringLiteral("Version ") + AppInfo::Version(), this);
+    // Which machine the tool works on; a long folder is shortened in the middle, whole in the tip.
+    lblMachine = new QLabel(this);
+    lblMachine->setObjectName(QStringLiteral("lblMachine"));
+    lblMachine->setToolTip(machineFolder);
+    lblMachine->setAccessibleName(QStringLiteral("Windows machine"));
+    lblMachine->setAccessibleDescription(machineFolder);
     lblDescription = new QLabel(QStringLiteral("A program for Windows 98 and ME"), this);
     lblDisclaimer = new QLabel(
         QStringLiteral("The IE Spy Ads site list is kindly provided by Martin Ellery."), this);
@@ -119,10 +126,11 @@ frmAbout::frmAbout(const QString& appFolder, const AboutLinks& links, QWidget* p
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
 
     auto* head = new QGridLayout;
-    head->addWidget(picIcon, 0, 0, 3, 1, Qt::AlignTop);
+    head->addWidget(picIcon, 0, 0, 4, 1, Qt::AlignTop);
     head->addWidget(lblTitle, 0, 1);
     head->addWidget(lblVersion, 1, 1);
-    head->addWidget(lblDescription, 2, 1);
+    head->addWidget(lblMachine, 2, 1);
+    head->addWidget(lblDescription, 3, 1);
     head->setColumnStretch(1, 1);
     head->setHorizontalSpacing(14);
 
@@ -150,6 +158,11 @@ frmAbout::frmAbout(const QString& appFolder, const AboutLinks& links, QWidget* p
     layout->addWidget(Label2);
     layout->addLayout(bottom);
     setFixedWidth(380);
+    layout->activate();
+    lblMachine->setText(lblMachine->fontMetrics().elidedText(
+        QStringLiteral("Windows machine: ") + machineFolder, Qt::ElideMiddle,
+        width() - layout->contentsMargins().left() - layout->contentsMargins().right() -
+            picIcon->width() - head->horizontalSpacing()));
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

@@ -8,13 +8,13 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The About box: title, version, what the tool is for, credits and four links. A link whose
-// address is empty is not shown.
+// The About box: title, version, the Windows machine's folder, what the tool is for, credits
+// and four links. A link whose address is empty is not shown.
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(const QString& appFolder, const AboutLinks& links = AboutLinks::Defaults(),
-                      QWidget* parent = nullptr);
+    frmAbout(const QString& appFolder, const QString& machineFolder,
+             const AboutLinks& links = AboutLinks::Defaults(), QWidget* parent = nullptr);
 
     // What a click on a link does: a help page in the help viewer, a web or mail address in the
     // desktop's program for it; any other address is not opened.
@@ -23,6 +23,7 @@ public:
     QLabel* picIcon = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
+    QLabel* lblMachine = nullptr;
     QLabel* lblDescription = nullptr;
     QLabel* lblDisclaimer = nullptr;
     QLabel* Label1 = nullptr;

@@ -47,7 +47,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void namesTheToolAndItsVersion() {
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About Veltrane"));
         QCOMPARE(about.lblTitle->text(), QStringLiteral("Veltrane"));
         QCOMPARE(about.lblTitle->font().family(), QStringLiteral("Arial"));
@@ -59,9 +59,38 @@ private slots:
         QVERIFY(about.cmdOK->isDefault());
     }
 
+    // The machine's folder sits under the version; a long one is shortened in the middle and
+    // given whole in the tip.
+    void namesTheMachinesFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short") << "~/.wine";
+        QTest::newRow("long") << "~/.local/share/veltrane/machines/" +
+                                     QString(80, QLatin1Char('x')) + "/the-end";
+    }
+
+    void namesTheMachinesFolder() {
+        QFETCH(QString, folder);
+        frmAbout about(buildAppDir(), folder);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.lblMachine->toolTip(), folder);
+        QVERIFY(about.lblMachine->geometry().top() >= about.lblVersion->geometry().bottom());
+        QVERIFY(about.lblMachine->geometry().bottom() <= about.lblDescription->geometry().top());
+        const QString text = about.lblMachine->text();
+        QVERIFY(text.startsWith(QStringLiteral("Windows machine: ~/.")));
+        if (folder.size() < 40) {
+            QCOMPARE(text, QStringLiteral("Windows machine: ") + folder);
+        } else {
+            QVERIFY(text.contains(QChar(0x2026)));
+            QVERIFY(text.endsWith(QStringLiteral("the-end")));
+        }
+        QVERIFY(about.lblMachine->fontMetrics().horizontalAdvance(text) <=
+                about.lblMachine->width());
+    }
+
     void linksByDefaultOpenTheManualAndNeedNoNetwork() {
         AppFixture m;
-        frmAbout about(buildAppDir(), AboutLinks::Read(m.machine.registry));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"), AboutLinks::Read(m.machine.registry));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.mkcHyperLinks1->accessibleName(), QStringLiteral("Support"));
@@ -87,7 +116,7 @@ private slots:
                                              "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
                                              "\"IESpyAdSiteURL\"=\"\"\n"
                                              "\"ControlsURL\"=\"  https://qt.io/controls  \"\n"));
-        frmAbout about(buildAppDir(), AboutLinks::Read(m.machine.registry));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"), AboutLinks::Read(m.machine.registry));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(Href(about.mkcHyperLinks1), QStringLiteral("https://help.debian.org/veltrane"));
@@ -110,7 +139,7 @@ private slots:
         QFETCH(int, link);
         QFETCH(QString, page);
         MessageBoxAnswers answers;
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         QLabel* label = link == 1 ? about.mkcHyperLinks1 : about.mkcHyperLinks3;
         emit label->linkActivated(Href(label));
         QVERIFY(answers.shown().isEmpty());
@@ -124,7 +153,7 @@ private slots:
     void webAddressesGoToTheDesktopOthersNowhere() {
         UrlCatcher catcher;
         MessageBoxAnswers answers;
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         about.OpenLink(QStringLiteral("https://www.debian.org/"));
         about.OpenLink(QStringLiteral("mailto:help@debian.org"));
         about.OpenLink(QStringLiteral("file:///etc/passwd"));
@@ -144,7 +173,7 @@ private slots:
     void render() {
         const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
         if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the box to");
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QVERIFY(about.grab().save(out));
@@ -158,7 +187,7 @@ private slots:
 
     void enterAndEscapeClose() {
         QFETCH(int, key);
-        QPointer<frmAbout> about = new frmAbout(buildAppDir());
+        QPointer<frmAbout> about = new frmAbout(buildAppDir(), QStringLiteral("~/.wine"));
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QTest::keyClick(about, Qt::Key(key));

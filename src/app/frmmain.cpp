@@ -404,9 +404,8 @@ void frmmain::about_menu_Click() {
 
 void frmmain::ShowAbout(bool owned) {
     ShowSingle(m_about, [this, owned] {
-        auto* about =
-            new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(),
-                         AboutLinks::Read(m_ctx.registry), owned ? this : nullptr);
+        auto* about = new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(),
+                                   AboutLinks::Read(m_ctx.registry), owned ? this : nullptr);
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });

@@ -66,8 +66,8 @@ void frmAbout::OpenLink(const QString& address) {
         QDesktopServices::openUrl(url);
 }
 
-frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder,
-                   const AboutLinks& links, QWidget* parent)
+frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder, const AboutLinks& links,
+                   QWidget* parent)
     : QDialog(parent), m_appFolder(appFolder) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -90,7 +90,8 @@ private slots:
 
     void linksByDefaultOpenTheManualAndNeedNoNetwork() {
         AppFixture m;
-        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"), AboutLinks::Read(m.machine.registry));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                       AboutLinks::Read(m.machine.registry));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.mkcHyperLinks1->accessibleName(), QStringLiteral("Support"));
@@ -116,7 +117,8 @@ private slots:
                                              "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
                                              "\"IESpyAdSiteURL\"=\"\"\n"
                                              "\"ControlsURL\"=\"  https://qt.io/controls  \"\n"));
-        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"), AboutLinks::Read(m.machine.registry));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                       AboutLinks::Read(m.machine.registry));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(Href(about.mkcHyperLinks1), QStringLiteral("https://help.debian.org/veltrane"));

@@ -20,6 +20,7 @@
 #include "security/frmremovepass.h"
 #include "stores/AppContext.h"
 #include "stores/ToolKeys.h"
+#include "tweaks/BackupSet.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
@@ -238,8 +239,12 @@ void frmmain::BuildPanels() {
     Frame23 = maintenance.Frame23;
     Frame24 = maintenance.Frame24;
     Frame25 = maintenance.Frame25;
-    for (TaskPanel* panel : Panels())
+    for (TaskPanel* panel : Panels()) {
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+        connect(panel, &TaskPanel::taskStopped, this, [this] {
+            if (m_stopping > 0 && --m_stopping == 0) FinishClosing();
+        });
+    }
 }
 
 bool frmmain::Form_Load() {
@@ -255,7 +260,9 @@ bool frmmain::Form_Load() {
         MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle);
         return false;
     }
-    // On Windows the installer made the tool's key; here the first accepted start does.
+    // On Windows the installer kept the original settings and made the tool's key; here the
+    // first accepted start does, before anything is changed.
+    BackupSet::Install(m_ctx, this);
     EnsureToolKeys(m_ctx.registry);
     // 5.
     setWindowTitle(AppInfo::TitleAndVersion());
@@ -428,6 +435,20 @@ void frmmain::closeEvent(QCloseEvent* event) {
     event->accept();
     if (m_closed) return;
     m_closed = true;
+    // A task waiting in the event loop (the optimizer's pauses) stops where it is first. The
+    // window goes at once; the closing steps follow once the task has returned, so that nothing
+    // is written after the restart prompt.
+    for (TaskPanel* panel : Panels())
+        if (panel->StopTask()) ++m_stopping;
+    if (m_stopping > 0) {
+        event->ignore();
+        hide();
+        return;
+    }
+    FinishClosing();
+}
+
+void frmmain::FinishClosing() {
     // Every help window the tool opened goes with the main window.
     if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
     hHelp->HHClose();

@@ -126,6 +126,8 @@ private:
     void BuildMenus();
     void BuildPanels();
     QList<TaskPanel*> Panels() const;
+    // The closing steps after the close request: the restart prompt, then the end.
+    void FinishClosing();
     void ApplyResizeRule();
     void BringToFront(TaskPanel* panel);
     // A task-pane item's panel: the panel's own refresh, then to the front.
@@ -141,4 +143,5 @@ private:
     QPointer<frmremovepass> m_removepass;
     bool m_inResizeRule = false;
     bool m_closed = false;
+    int m_stopping = 0;  // tasks still to return before the closing steps go on
 };

@@ -2,6 +2,7 @@
 
 #include "app/MachineReport.h"
 #include "app/TaskPane.h"
+#include "help/HTMLHelp.h"
 #include "help/frmAbout.h"
 #include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
@@ -141,6 +142,8 @@ frmmain::frmmain(AppContext& ctx, QWidget* parent)
 }
 
 frmmain::~frmmain() {
+    // Help windows have no owner; they go with the main window, as with the process.
+    HTMLHelp().HHClose();
     // An About box without an owner goes with the main window, as it would with the process.
     delete m_about;
 }
@@ -393,8 +396,12 @@ void frmmain::mnu_rempassword_Click() {
 // Restore points do not exist on Windows 98; the command is offered and does nothing.
 void frmmain::restore_menu_Click() {}
 
-// The help viewer is not part of this build yet; the command does nothing.
-void frmmain::help_menu2_Click() {}
+// The Help command: the help file's contents in the help viewer.
+void frmmain::help_menu2_Click() {
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->CHMFile = m_ctx.appFolder + QStringLiteral("/veltrane.chm");
+    hHelp->HHDisplayContents();
+}
 
 void frmmain::mnu_exit_Click() {
     close();
@@ -406,8 +413,8 @@ void frmmain::about_menu_Click() {
 
 void frmmain::ShowAbout(bool owned) {
     ShowSingle(m_about, [this, owned] {
-        auto* about =
-            new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(), owned ? this : nullptr);
+        auto* about = new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(),
+                                   AboutLinks::Read(m_ctx.registry), owned ? this : nullptr);
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });
@@ -452,7 +459,10 @@ void frmmain::closeEvent(QCloseEvent* event) {
 }
 
 void frmmain::FinishClosing() {
-    // Help windows would be closed here; the tool opens none yet.
+    // Every help window the tool opened goes with the main window.
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->HHClose();
+    hHelp.reset();
     if (m_ctx.RestartPending) m_restart.Run(this);
     emit processEnded();
 }

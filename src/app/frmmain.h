@@ -27,6 +27,7 @@ class ShellBrowserPanel;
 class SpyPanel;
 class TaskPane;
 class TaskPanel;
+class HTMLHelp;
 class frmAbout;
 class frmchangepass;
 class frmcreatepass;
@@ -67,6 +68,9 @@ public:
     // The default-folders window of the Internet Explorer panel's "More...", single instance,
     // modeless, owned by this window.
     void ShowDefaultFolders();
+
+    // The help object: created by the first Help command or by the closing steps.
+    std::unique_ptr<HTMLHelp> hHelp;
 
     // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
     static constexpr int kOuterWidth = 744;

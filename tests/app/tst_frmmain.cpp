@@ -1,6 +1,9 @@
 #include "app/frmmain.h"
 
 #include "app/TaskPane.h"
+#include "help/HTMLHelp.h"
+#include "help/HelpViewer.h"
+#include "help/HtmlHelpA.h"
 #include "help/frmAbout.h"
 #include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
@@ -38,9 +41,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -467,6 +472,83 @@ private slots:
         QCOMPARE(a->text(), text);
         QCOMPARE(a->shortcut(), shortcut);
         QVERIFY(a->isEnabled());
+    }
+
+    void helpWithoutTheFileSaysItIsMissing() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        MessageBoxAnswers answers;
+        w.main.help_menu2->trigger();
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().text,
+                 QStringLiteral("The file ") + w.m.appDir.path() +
+                     QStringLiteral("/veltrane.chm does not exist.\nPlease make sure the correct "
+                                    "path and file name have been specified."));
+        QCOMPARE(answers.shown().first().title, QStringLiteral("HTML Help Class"));
+        QCOMPARE(answers.shown().first().flags, int(vbExclamation));
+        QCOMPARE(answers.shown().first().background, BaseColour());
+        QVERIFY(HelpWindows().isEmpty());
+        QVERIFY(w.main.hHelp);
+        QCOMPARE(w.main.hHelp->CHMFile, w.m.appDir.path() + QStringLiteral("/veltrane.chm"));
+    }
+
+    void helpOpensTheManualAtItsContents_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Help > Help") << "menu";
+        QTest::newRow("F1") << "key";
+        QTest::newRow("banner label") << "Label22";
+        QTest::newRow("banner picture") << "Image2";
+    }
+
+    void helpOpensTheManualAtItsContents() {
+        QFETCH(QString, how);
+        Win98 w;
+        QVERIFY(QFile::copy(buildAppDir() + QStringLiteral("/veltrane.chm"),
+                            w.m.appDir.filePath(QStringLiteral("veltrane.chm"))));
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.main));
+        MessageBoxAnswers answers;
+        if (how == QLatin1String("menu"))
+            w.main.help_menu2->trigger();
+        else if (how == QLatin1String("key"))
+            QTest::keyClick(&w.main, Qt::Key_F1);
+        else if (how == QLatin1String("Label22"))
+            QTest::mouseClick(w.main.Label22, Qt::LeftButton);
+        else
+            QTest::mouseClick(w.main.Image2, Qt::LeftButton);
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(HelpWindows().size(), 1);
+        HelpViewer* viewer = HelpWindows().first();
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->parentWidget(), nullptr);
+        QCOMPARE(viewer->tabs->currentIndex(), 0);
+        QCOMPARE(viewer->CurrentPage(), QStringLiteral("/index.htm"));
+        QCOMPARE(w.main.hHelp->HHWndHandle.data(), viewer);
+
+        // The viewer stays open beside the tool, and closing the tool closes it.
+        w.main.OnTaskItemClick(QStringLiteral("MISC"));
+        QVERIFY(viewer->isVisible());
+        QPointer<HelpViewer> open = viewer;
+        w.main.close();
+        QVERIFY(!open || !open->isVisible());
+        QTRY_VERIFY(open.isNull());
+        QVERIFY(!w.main.hHelp);
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void closingWithoutHelpClosesHarmlessly() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        MessageBoxAnswers answers;
+        QSignalSpy ended(&w.main, &frmmain::processEnded);
+        w.main.show();
+        QVERIFY(!w.main.hHelp);
+        w.main.close();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(answers.shown().isEmpty());
+        QVERIFY(HelpWindows().isEmpty());
+        QVERIFY(!w.main.hHelp);
     }
 
     void restorePointDoesNothing() {

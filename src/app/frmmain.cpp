@@ -6,6 +6,7 @@
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
 #include "maintenance/MaintenancePanels.h"
+#include "maintenance/MiscTasks.h"
 #include "maintenance/SharedDllPanel.h"
 #include "maintenance/ShellBrowserPanel.h"
 #include "platform/AppInfo.h"
@@ -236,6 +237,11 @@ void frmmain::BuildPanels() {
     Frame25 = maintenance.Frame25;
     for (TaskPanel* panel : Panels())
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+    // The Miscellaneous panel's two maintenance tasks.
+    connect(Frame17, &MiscPanel::disableUpdateNotificationRequested, this,
+            [this] { DisableCriticalUpdateNotification(m_ctx, this); });
+    connect(Frame17, &MiscPanel::cleanTempFolderRequested, this,
+            [this] { CleanWindowsTempFolder(m_ctx, this); });
 }
 
 bool frmmain::Form_Load() {

@@ -123,7 +123,8 @@ AppPathFinder::Result AppPathFinder::Search(const Progress& progress) {
 
 bool AppPathFinder::Remove(const QStringList& subkeys) {
     m_ctx.failures.clear();
-    for (const QString& subkey : subkeys)
-        m_ctx.registry.DeleteKey(HKEY_LOCAL_MACHINE, KeyPath + QLatin1Char('\\') + subkey);
+    QStringList paths;
+    for (const QString& subkey : subkeys) paths.append(KeyPath + QLatin1Char('\\') + subkey);
+    m_ctx.registry.DeleteKeys(HKEY_LOCAL_MACHINE, paths);
     return m_ctx.failures.isEmpty();
 }

@@ -42,7 +42,7 @@ bool SharedDllFinder::Remove(const QStringList& names) {
     RegistryStore& registry = m_ctx.registry;
     m_ctx.failures.clear();
     const HKEY key = registry.OpenKey(HKEY_LOCAL_MACHINE, KeyPath, KEY_SET_VALUE);
-    for (const QString& name : names) registry.DeleteValue(key, name);
+    registry.DeleteValues(key, names);
     registry.CloseKey(key);
     return m_ctx.failures.isEmpty();
 }

@@ -28,6 +28,7 @@ class ShellBrowserPanel;
 class SpyPanel;
 class TaskPane;
 class TaskPanel;
+class HTMLHelp;
 class frmAbout;
 class frmchangepass;
 class frmcreatepass;
@@ -73,8 +74,8 @@ public:
     // open brings it forward.
     void ShowCacheEraser();
 
-    // Tests replace how Wine's restart is found and started.
-    void SetRestartPrompt(RestartPrompt prompt);
+    // The help object: created by the first Help command or by the closing steps.
+    std::unique_ptr<HTMLHelp> hHelp;
 
     // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
     static constexpr int kOuterWidth = 744;
@@ -136,6 +137,8 @@ private:
     void BuildMenus();
     void BuildPanels();
     QList<TaskPanel*> Panels() const;
+    // The closing steps after the close request: the restart prompt, then the end.
+    void FinishClosing();
     void ApplyResizeRule();
     void BringToFront(TaskPanel* panel);
     // A task-pane item's panel: the panel's own refresh, then to the front.
@@ -153,4 +156,5 @@ private:
     QPointer<IECacheList> m_cacheList;
     bool m_inResizeRule = false;
     bool m_closed = false;
+    int m_stopping = 0;  // tasks still to return before the closing steps go on
 };

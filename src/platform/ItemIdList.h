@@ -25,8 +25,8 @@ using Item = QByteArray;
 QByteArray Make(const QList<Item>& items);
 // The list with one more item at its end.
 QByteArray Append(const QByteArray& list, const Item& item);
-// The items of a list, each without its count. nullopt-like empty result with *ok false for a
-// list that runs past its bytes or lacks its terminator.
+// The items of a list, each without its count; none, with *ok false, for a list that runs past
+// its bytes or lacks its terminator.
 QList<Item> Split(const QByteArray& list, bool* ok = nullptr);
 // The list without its last item; the desktop for a list of one item.
 QByteArray Parent(const QByteArray& list);

@@ -390,15 +390,28 @@ void tst_XQBrowseFolders::oneDialogAtATime() {
     XQBrowseFolders second(m.shell);
     QString secondResult = QStringLiteral("not run");
     int dialogs = 0;
+    bool secondOpened = false;
     WhenFolderDialogOpens([&](FolderBrowserDialog& dialog) {
         const QWidgetList windows = QApplication::topLevelWidgets();
         dialogs = int(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
             return qobject_cast<FolderBrowserDialog*>(w) && w->isVisible();
         }));
+        // A second dialog, were it to open, is closed so that the test goes on and fails.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != &dialog) {
+                secondOpened = true;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        closer.start(20);
         secondResult = second.BrowseFolders(nullptr);
+        closer.stop();
         dialog.reject();
     });
     first.BrowseFolders(nullptr);
+    QVERIFY(!secondOpened);
     QCOMPARE(dialogs, 1);
     QCOMPARE(secondResult, QString());
     // Afterwards the next one opens.

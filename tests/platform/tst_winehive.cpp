@@ -97,6 +97,7 @@ private slots:
     void newKeyGoesWhereWineWouldWriteIt();
     void manyNewKeysKeepWineOrder();
     void manyNewKeysAtOnePlaceKeepWineOrder();
+    void thousandsOfKeysAtOnePlaceKeepWineOrder();
     void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
     void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
     void deletedKeyTakesItsSubtreeAndKeepsParent();
@@ -108,6 +109,7 @@ private slots:
     void commentsAndRepeatedKeysAreKept();
     void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
+    void manyValuesDeletedInOnePass();
 };
 
 void TestWineHive::wineFixtureRoundTripsByteForByte_data() {
@@ -419,6 +421,26 @@ void TestWineHive::manyNewKeysAtOnePlaceKeepWineOrder() {
     QCOMPARE(keyLinePaths(hive.serialize()), expected);
 }
 
+void TestWineHive::thousandsOfKeysAtOnePlaceKeepWineOrder() {
+    // As a long site list makes them: thousands of keys between two neighbours, some in rising
+    // order, some falling, some at a second place, with the room between blocks running out
+    // again and again.
+    WineHive hive = parsed(kHeader + "\n[K\\\\A] 1\n\n[K\\\\Z] 1\n\n[L\\\\A] 1\n\n[M] 1\n");
+    QStringList expected = {QStringLiteral("K\\A"), QStringLiteral("K\\Z"), QStringLiteral("L\\A"),
+                            QStringLiteral("M")};
+    for (int i = 0; i < 3000; ++i) {
+        const QString rising = QStringLiteral("K\\R%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString falling = QStringLiteral("K\\F%1").arg(3000 - i, 5, 10, QLatin1Char('0'));
+        const QString other = QStringLiteral("L\\B%1").arg(i, 5, 10, QLatin1Char('0'));
+        for (const QString& path : {rising, falling, other}) {
+            hive.createKey(path);
+            expected.append(path);
+        }
+    }
+    std::sort(expected.begin(), expected.end(), keySortsBefore);
+    QCOMPARE(keyLinePaths(hive.serialize()), expected);
+}
+
 void TestWineHive::newKeyUnderDifferentlyCasedPathJoinsExistingParent() {
     WineHive hive = parsed(kHeader + "\n[Software\\\\Vendor] 1\n\"A\"=\"1\"\n");
     hive.createKey(QStringLiteral("SOFTWARE\\vendor\\New\\Deeper"));
@@ -582,6 +604,26 @@ void TestWineHive::keyNamesWithBracketsAreEscaped() {
     QCOMPARE(parsed(text).subkeys(QStringLiteral("Software")),
              QStringList(QStringLiteral("App [1]")));
     QVERIFY(parsed(text).hasKey(QStringLiteral("software\\app [1]\\\u00e4")));
+}
+
+void TestWineHive::manyValuesDeletedInOnePass() {
+    const QByteArray text =
+        kHeader +
+        "\n[K] 1\n\"A\"=\"a\"\n; note\n\"B\"=dword:00000001\n\"C:\\\\x.dll\"=dword:"
+        "00000002\n\"D\"=\"d\"\n\n[K] 2\n\"a\"=\"again\"\n\n[L] 3\n\"B\"=\"b\"\n";
+    WineHive hive = parsed(text);
+    QVERIFY(!hive.deleteValues(QStringLiteral("K"), {QStringLiteral("Missing")}));
+    QVERIFY(!hive.deleteValues(QStringLiteral("Nowhere"), {QStringLiteral("A")}));
+    QVERIFY(hive.serialize() == text);
+    // Names match without regard to letter case, and in every block of the key.
+    QVERIFY(
+        hive.deleteValues(QStringLiteral("k"), {QStringLiteral("a"), QStringLiteral("c:\\X.DLL"),
+                                                QStringLiteral("b"), QStringLiteral("Missing")}));
+    const WineHive again = parsed(hive.serialize());
+    QCOMPARE(again.values(QStringLiteral("K")).size(), 1);
+    QCOMPARE(again.values(QStringLiteral("K")).first().name, QStringLiteral("D"));
+    QCOMPARE(again.values(QStringLiteral("L")).size(), 1);
+    QVERIFY(hive.serialize().contains("; note\n"));
 }
 
 QTEST_GUILESS_MAIN(TestWineHive)

@@ -4,6 +4,7 @@
 #include "stores/FailureLog.h"
 #include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
+#include "support/core/Unprivileged.h"
 
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private slots:
     void createKeyMakesMissingParents();
     void deleteKeyTakesEverythingBelow();
     void deleteValueRemovesOnlyThatValue();
+    void manyValuesAndKeysGoAtOnce();
     void enumerationEndsWithNoMore();
     void writesReachTheFileByCloseKey();
     void everyReadSeesTheFileAsItIsNow();
@@ -139,6 +141,7 @@ void TestRegistryStore::writeThroughMissingKeyChangesNothing() {
     }
     QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
     QVERIFY(failures.isEmpty());
+    QVERIFY(!failures.anyWritten());
 }
 
 void TestRegistryStore::readDwordAsTheSingleByteQueryDoes_data() {
@@ -333,6 +336,42 @@ void TestRegistryStore::deleteValueRemovesOnlyThatValue() {
     QVERIFY(failures.isEmpty());
 }
 
+void TestRegistryStore::manyValuesAndKeysGoAtOnce() {
+    TempPrefix prefix(kSystem);
+    FailureLog failures;
+    RegistryStore store(prefix.dir(), failures);
+    const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    store.DeleteValues(key, {QStringLiteral("NAME"), QString(), QStringLiteral("Missing")});
+    // Reads see the change before it is saved; the file gets it by CloseKey.
+    const HKEY reader = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_QUERY_VALUE);
+    QCOMPARE(store.EnumValue(reader, 0)->name, QStringLiteral("Count"));
+    QVERIFY(!store.EnumValue(reader, 1));
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Name")));
+    store.CloseKey(key);
+    QVERIFY(!stored(prefix, kVendor, QStringLiteral("Name")));
+    QVERIFY(!stored(prefix, kVendor, QString()));
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Count")));
+
+    store.DeleteKeys(HKEY_LOCAL_MACHINE, {QStringLiteral("Software\\Vendor\\app"),
+                                          QStringLiteral("Software\\Vendor\\Missing"),
+                                          QStringLiteral("SOFTWARE\\VENDOR\\TOOLS")});
+    const QByteArray text = prefix.read(QStringLiteral("system.reg"));
+    QVERIFY(!text.contains("App"));
+    QVERIFY(!text.contains("Tools"));
+    QVERIFY(text.contains("[Software\\\\Vendor]"));
+    QVERIFY(failures.isEmpty());
+
+    // A save that is refused drops the changes and says why.
+    const HKEY again = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    FakeWineServer server(prefix.dir());
+    QVERIFY(server.start());
+    store.DeleteValues(again, {QStringLiteral("Count")});
+    store.CloseKey(again);
+    QCOMPARE(failures.entries().size(), 1);
+    server.stop();
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Count")));
+}
+
 void TestRegistryStore::enumerationEndsWithNoMore() {
     TempPrefix prefix(kSystem);
     FailureLog failures;
@@ -353,6 +392,13 @@ void TestRegistryStore::enumerationEndsWithNoMore() {
     QStringList subkeys;
     for (quint32 j = 0; const auto name = store.EnumSubkey(key, j); ++j) subkeys.append(*name);
     QCOMPARE(subkeys, QStringList({QStringLiteral("App"), QStringLiteral("Tools")}));
+    // Subkeys made or deleted meanwhile show at once too.
+    store.CloseKey(store.CreateKey(HKEY_LOCAL_MACHINE, kVendor + QStringLiteral("\\Zeta")));
+    QCOMPARE(store.EnumSubkey(key, 2), QStringLiteral("Zeta"));
+    store.DeleteKey(HKEY_LOCAL_MACHINE, kVendor + QStringLiteral("\\App"));
+    QCOMPARE(store.EnumSubkey(key, 0), QStringLiteral("Tools"));
+    QCOMPARE(store.EnumSubkey(key, 1), QStringLiteral("Zeta"));
+    QVERIFY(!store.EnumSubkey(key, 2));
 
     // A value deleted meanwhile, here or outside, moves the later ones up.
     const HKEY writer = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
@@ -382,6 +428,7 @@ void TestRegistryStore::writesReachTheFileByCloseKey() {
     }
     QCOMPARE(stored(prefix, kVendor, QStringLiteral("Three"))->data, QByteArray("\3\0\0\0", 4));
     QVERIFY(failures.isEmpty());
+    QVERIFY(failures.anyWritten());
 }
 
 void TestRegistryStore::everyReadSeesTheFileAsItIsNow() {
@@ -454,6 +501,7 @@ void TestRegistryStore::runningWineServerIsReportedAndFileLeftAlone() {
              QStringList(QStringLiteral("Could not save %1: Wine is running on %2: close its "
                                         "programs (or run `wineserver -k`) and try again")
                              .arg(prefix.path(QStringLiteral("system.reg")), prefix.dir())));
+    QVERIFY(!failures.anyWritten());
     QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
 
     // What was not saved is not seen either.
@@ -462,19 +510,25 @@ void TestRegistryStore::runningWineServerIsReportedAndFileLeftAlone() {
     QCOMPARE(store.EnumSubkey(read, 0), QStringLiteral("App"));
 }
 
+// Run with no rights beyond the mode bits: root could write the file anyway.
 void TestRegistryStore::refusedWriteIsReported() {
-    if (::geteuid() == 0) QSKIP("root may write to any file");
     TempPrefix prefix(kSystem);
     const QString path = prefix.path(QStringLiteral("system.reg"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    FailureLog failures;
-    RegistryStore store(prefix.dir(), failures);
-    const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
-    store.WriteDword(key, QStringLiteral("Count"), 1);
-    store.CloseKey(key);
-    QCOMPARE(failures.entries(),
-             QStringList(QStringLiteral("Could not save %1: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(EACCES)))));
+    const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    const QStringList expected(QStringLiteral("Could not save %1: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(EACCES))));
+    const int result = Unprivileged::Run(prefix.dir(), [&] {
+        FailureLog failures;
+        RegistryStore store(prefix.dir(), failures);
+        const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+        store.WriteDword(key, QStringLiteral("Count"), 1);
+        store.CloseKey(key);
+        if (failures.anyWritten()) return 1;
+        return failures.entries() == expected ? 0 : 2;
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)

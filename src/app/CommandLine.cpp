@@ -35,9 +35,12 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, CommandLine* o
         return 2;
     }
     if (parser.isSet(help)) {
-        // The usage names the program as it is called here, not as it was started.
+        // The usage names the program by its own name: Qt names it from the running
+        // application, and there is none yet ("<executable_name>").
         QString text = parser.helpText();
-        if (!arguments.isEmpty()) text.replace(arguments.first(), program);
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(usage) && options > 0) text = usage + program + text.mid(options);
         stdOut << text;
         return 0;
     }

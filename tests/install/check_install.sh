@@ -11,7 +11,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root=$dest/usr
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/veltrane bin/veltrane-reg share/veltrane/iespy.txt share/veltrane/machine/system.reg share/veltrane/veltrane.chm share/veltrane/ie-ads.reg \
+for f in bin/veltrane bin/veltrane-reg share/veltrane/iespy.txt share/veltrane/machine/system.reg share/veltrane/veltrane.chm share/veltrane/ie-ads.reg share/veltrane/erase.exe \
          "share/veltrane/transmit between computers.avi" \
          share/applications/veltrane.desktop share/metainfo/io.github.harnbeck.Veltrane.metainfo.xml \
          share/icons/hicolor/scalable/apps/veltrane.svg share/icons/hicolor/48x48/apps/veltrane.png \

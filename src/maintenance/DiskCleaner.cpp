@@ -9,11 +9,6 @@
 
 #include <QFile>
 
-const QString JunkFilePatterns = QStringLiteral(
-    "*.tmp;mscreate.dir;*.$$$;*.gid;*.shd;*.---;;*.001;*.002;*.~mp;~MSSETUP.T;~$*.DOC;*.wbk;*.~;"
-    "~.*;~*.*;*.old;*.bkp;*.diz;*.syd;*.$*;*.fts;*.dmp;*.chk;*.bad;winzip.log;rbbad.cab;ff*.tmp;"
-    "fff*.tmp?");
-
 DiskCleaner::DiskCleaner(const Prefix& prefix)
     : m_prefix(prefix), m_patterns(std::make_unique<WildcardList>(JunkFilePatterns)) {}
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/JunkFilePatterns.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,10 +23,6 @@ struct FileSearchParams {
     QString patterns;      // JunkFilePatterns
     QString root;          // the search root, ending with a backslash
 };
-
-// The names of junk files: temporary files, backup copies, setup leftovers, check-disk
-// fragments and the like. Fixed; the seventh element is empty.
-extern const QString JunkFilePatterns;
 
 // The disk cleaner without its window: SearchForFiles over a drive of the machine, run on
 // threads of its own while the caller takes the files found in their order, and the move of

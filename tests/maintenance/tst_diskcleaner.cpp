@@ -375,6 +375,31 @@ private slots:
         QCOMPARE(panel.ListView2->Count(), 0);
         QVERIFY(!QFileInfo::exists(machine.drivePath(QStringLiteral("here.tmp"))));
     }
+
+    void render() {
+        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the panel to");
+        CleanerFixture machine;
+        machine.app.temp.write(QStringLiteral("drive_c/.windows-label"), "WIN98SE");
+        machine.make({"windows/temp/~DF1A2B.tmp", "windows/temp/~WRS0003.tmp",
+                      "windows/temp/msdownld.tmp/setup.tmp", "windows/MSCREATE.DIR",
+                      "windows/system/ffastun.ffa", "windows/system/FFASTUN0.TMP",
+                      "windows/help/windows.GID", "windows/SYSTEM.OLD", "SCANDISK.CHK",
+                      "FILE0001.CHK", "My Documents/~$Letter.doc", "My Documents/Letter.doc",
+                      "My Documents/Report.wbk", "Program Files/WinZip/winzip.log",
+                      "Program Files/WinZip/WINZIP32.EXE",
+                      "windows/Temporary Internet Files/x.htm"});
+        QWidget window;
+        window.resize(kPanelWidth, kPanelHeight);
+        DiskCleanerPanel panel(machine.app.machine.ctx, &window);
+        panel.LoadContents();
+        panel.setGeometry(0, 0, kPanelWidth, kPanelHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(Search(panel));
+        for (int i = 1; i <= panel.ListView2->Count(); i += 2) panel.ListView2->SetChecked(i, true);
+        QVERIFY(panel.grab().save(out));
+    }
 };
 
 QTEST_MAIN(tst_DiskCleaner)

@@ -240,6 +240,19 @@ private slots:
         QCOMPARE(panel.RootNode()->childCount(), 2);
     }
 
+    void clickingTheRootListsTheFirstLevelAgain() {
+        UsageFixture machine({"windows/"});
+        DriveUsagePanel panel(machine.app.machine.ctx);
+        panel.cmdProcess->click();
+        QVERIFY(WaitIdle(panel));
+        QDir().mkpath(machine.drivePath(QStringLiteral("later")));
+        panel.trvDriveView_NodeClick(panel.RootNode());
+        QVERIFY(WaitIdle(panel));
+        QStringList keys = ChildKeys(panel.RootNode());
+        keys.sort();
+        QCOMPARE(keys, (QStringList{QStringLiteral("later"), QStringLiteral("windows")}));
+    }
+
     void clicksReadTheDriveListWhenTheyHappen() {
         UsageFixture machine({"windows/system/"});
         machine.app.temp.write(QStringLiteral("other/windows/elsewhere/x.bin"), "x");
@@ -269,6 +282,37 @@ private slots:
         for (int i = 0; i < 30; ++i)
             QCOMPARE(panel.RootNode()->child(i)->text(0).section(QLatin1Char(' '), 1),
                      QStringLiteral("(0.00 MB)"));
+    }
+
+    void render() {
+        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the panel to");
+        UsageFixture machine(
+            {"WINDOWS/SYSTEM/IOSUBSYS/hsflop.pdr 14368", "WINDOWS/SYSTEM/VMM32/ios.vxd 52318",
+             "WINDOWS/SYSTEM/COLOR/", "WINDOWS/SYSTEM/user.exe 74080",
+             "WINDOWS/SYSTEM/kernel32.dll 2110592", "WINDOWS/FONTS/arial.ttf 274296",
+             "WINDOWS/HELP/windows.hlp 1542416", "WINDOWS/explorer.exe 204800",
+             "WINDOWS/Temporary Internet Files/Content.IE5/index.dat 16809984",
+             "Program Files/Internet Explorer/iexplore.exe 93184",
+             "Program Files/Accessories/wordpad.exe 204800",
+             "My Documents/My Pictures/holiday.bmp 1440054", "My Documents/letter.doc 19456",
+             "RECYCLED/", "msdownld.tmp/"});
+        machine.app.temp.write(QStringLiteral("drive_c/.windows-label"), "WIN98SE");
+        QWidget window;
+        window.resize(kPanelWidth, kPanelHeight);
+        DriveUsagePanel panel(machine.app.machine.ctx, &window);
+        panel.setGeometry(0, 0, kPanelWidth, kPanelHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        panel.cmdProcess->click();
+        QVERIFY(WaitIdle(panel));
+        panel.trvDriveView_NodeClick(panel.Node(QStringLiteral("WINDOWS")));
+        QVERIFY(WaitIdle(panel));
+        QTreeWidgetItem* system = panel.Node(QStringLiteral("WINDOWS\\SYSTEM"));
+        panel.trvDriveView_NodeClick(system);
+        QVERIFY(WaitIdle(panel));
+        panel.trvDriveView->setCurrentItem(system);
+        QVERIFY(panel.grab().save(out));
     }
 };
 

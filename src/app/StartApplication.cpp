@@ -1,6 +1,9 @@
 #include "app/StartApplication.h"
 
+#include "app/MachineReport.h"
 #include "app/frmmain.h"
+#include "platform/MachineEnvironment.h"
+#include "platform/Prefix.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
 #include "stores/AppContext.h"
@@ -26,6 +29,7 @@ frmLogin* Application::LoginWindow() const {
 }
 
 int Application::StartApplication() {
+    MachineReport::PrintMachine(m_ctx.prefix, m_ctx.environment.windowsVersionFound());
     // Message boxes take the window background of the system's colour scheme.
     const QColor window = QApplication::palette().color(QPalette::Window);
     modDialogs::SetBaseColour(window.isValid() ? window : QColor(Qt::white));

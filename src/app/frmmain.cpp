@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 
+#include "app/MachineReport.h"
 #include "app/TaskPane.h"
 #include "help/frmAbout.h"
 #include "maintenance/AppPathsPanel.h"
@@ -18,6 +19,7 @@
 #include "security/frmremovepass.h"
 #include "stores/AppContext.h"
 #include "stores/ToolKeys.h"
+#include "tweaks/BackupSet.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
@@ -243,13 +245,17 @@ bool frmmain::Form_Load() {
     Frame16->ShowMemoryInfo();
     // 2. The Windows folder.
     m_ctx.sSave = m_ctx.environment.value(QStringLiteral("WINDIR"));
-    // 3-4. Windows 98 (4.10), 98 SE (4.10) and ME (4.90) only; compared in whole numbers.
-    const int version = m_ctx.environment.windowsVersion();
-    if (version > 490 || version < 410) {
-        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle, this);
+    // 3-4. Windows 98 (4.10), 98 SE (4.10) and ME (4.90) only; compared in whole numbers. The
+    // window has not been shown, so the refusal stands alone, with the way out on stderr.
+    const WindowsVersion version = m_ctx.environment.windowsVersionFound();
+    if (version.number > 490 || version.number < 410) {
+        MachineReport::PrintRefusal(m_ctx.prefix, version);
+        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle);
         return false;
     }
-    // On Windows the installer made the tool's key; here the first accepted start does.
+    // On Windows the installer kept the original settings and made the tool's key; here the
+    // first accepted start does, before anything is changed.
+    BackupSet::Install(m_ctx, this);
     EnsureToolKeys(m_ctx.registry);
     // 5.
     setWindowTitle(AppInfo::TitleAndVersion());
@@ -394,7 +400,8 @@ void frmmain::about_menu_Click() {
 
 void frmmain::ShowAbout(bool owned) {
     ShowSingle(m_about, [this, owned] {
-        auto* about = new frmAbout(m_ctx.appFolder, owned ? this : nullptr);
+        auto* about =
+            new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(), owned ? this : nullptr);
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });
@@ -411,10 +418,6 @@ frmchangepass* frmmain::ChangePassDialog() const {
 }
 frmremovepass* frmmain::RemovePassDialog() const {
     return m_removepass;
-}
-
-void frmmain::SetRestartPrompt(RestartPrompt prompt) {
-    m_restart = std::move(prompt);
 }
 
 void frmmain::closeEvent(QCloseEvent* event) {

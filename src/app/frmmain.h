@@ -64,9 +64,6 @@ public:
     // The About box, single instance; owned by this window or without an owner.
     void ShowAbout(bool owned);
 
-    // Tests replace how Wine's restart is found and started.
-    void SetRestartPrompt(RestartPrompt prompt);
-
     // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
     static constexpr int kOuterWidth = 744;
     static constexpr int kOuterHeight = 494;

@@ -44,7 +44,8 @@ QFrame* Line(QWidget* parent) {
 
 }  // namespace
 
-frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) {
+frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder, QWidget* parent)
+    : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(QStringLiteral("About ") + AppInfo::Title);
@@ -67,6 +68,12 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblVersion = new QLabel(QStringLiteral("Version ") + AppInfo::Version(), this);
+    // Which machine the tool works on; a long folder is shortened in the middle, whole in the tip.
+    lblMachine = new QLabel(this);
+    lblMachine->setObjectName(QStringLiteral("lblMachine"));
+    lblMachine->setToolTip(machineFolder);
+    lblMachine->setAccessibleName(QStringLiteral("Windows machine"));
+    lblMachine->setAccessibleDescription(machineFolder);
     lblDescription = new QLabel(QStringLiteral("A program for Windows 98 and ME"), this);
     lblDisclaimer = new QLabel(
         QStringLiteral("The IE Spy Ads site list is kindly provided by Martin Ellery."), this);
@@ -93,10 +100,11 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
 
     auto* head = new QGridLayout;
-    head->addWidget(picIcon, 0, 0, 3, 1, Qt::AlignTop);
+    head->addWidget(picIcon, 0, 0, 4, 1, Qt::AlignTop);
     head->addWidget(lblTitle, 0, 1);
     head->addWidget(lblVersion, 1, 1);
-    head->addWidget(lblDescription, 2, 1);
+    head->addWidget(lblMachine, 2, 1);
+    head->addWidget(lblDescription, 3, 1);
     head->setColumnStretch(1, 1);
     head->setHorizontalSpacing(14);
 
@@ -124,6 +132,11 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     layout->addWidget(Label2);
     layout->addLayout(bottom);
     setFixedWidth(380);
+    layout->activate();
+    lblMachine->setText(lblMachine->fontMetrics().elidedText(
+        QStringLiteral("Windows machine: ") + machineFolder, Qt::ElideMiddle,
+        width() - layout->contentsMargins().left() - layout->contentsMargins().right() -
+            picIcon->width() - head->horizontalSpacing()));
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

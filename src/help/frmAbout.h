@@ -6,11 +6,12 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The About box: title, version, what the tool is for, credits and four web links.
+// The About box: title, version, the Windows machine's folder, what the tool is for, credits
+// and four web links.
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(const QString& appFolder, QWidget* parent = nullptr);
+    frmAbout(const QString& appFolder, const QString& machineFolder, QWidget* parent = nullptr);
 
     // The web addresses behind the links.
     static const QString SupportUrl;
@@ -21,6 +22,7 @@ public:
     QLabel* picIcon = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
+    QLabel* lblMachine = nullptr;
     QLabel* lblDescription = nullptr;
     QLabel* lblDisclaimer = nullptr;
     QLabel* Label1 = nullptr;

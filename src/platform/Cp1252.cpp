@@ -39,9 +39,9 @@ QByteArray encode(const QString& text) {
 }
 
 QString decode(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes) out.append(charOf(static_cast<unsigned char>(b)));
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (char b : bytes) *to++ = charOf(static_cast<unsigned char>(b));
     return out;
 }
 

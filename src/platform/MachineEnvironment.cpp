@@ -22,11 +22,38 @@ const char* const kVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 const QLatin1String kWindowsFolder("C:\\WINDOWS");
 const QLatin1String kTempFolder("C:\\WINDOWS\\TEMP");
 
-// Wine's names for the Windows versions it can pretend to be.
-const std::pair<const char*, int> kWineVersions[] = {
-    {"win95", 400}, {"win98", 410}, {"winme", 490}, {"nt40", 400},  {"win2k", 500},  {"winxp", 501},
-    {"vista", 600}, {"win7", 601},  {"win8", 602},  {"win81", 603}, {"win10", 1000},
+struct NamedVersion {
+    const char* label;
+    int number;
+    const char* name;
 };
+
+// Wine's names for the Windows versions it can pretend to be.
+const NamedVersion kWineVersions[] = {
+    {"win95", 400, "Windows 95"},    {"win98", 410, "Windows 98"},   {"winme", 490, "Windows ME"},
+    {"nt40", 400, "Windows NT 4.0"}, {"win2k", 500, "Windows 2000"}, {"winxp", 501, "Windows XP"},
+    {"vista", 600, "Windows Vista"}, {"win7", 601, "Windows 7"},     {"win8", 602, "Windows 8"},
+    {"win81", 603, "Windows 8.1"},   {"win10", 1000, "Windows 10"},
+};
+
+// The names of the versions the registry's version keys give as numbers.
+const std::pair<int, const char*> kNtNames[] = {
+    {351, "Windows NT 3.51"}, {400, "Windows NT 4.0"},      {500, "Windows 2000"},
+    {501, "Windows XP"},      {502, "Windows Server 2003"}, {600, "Windows Vista"},
+    {601, "Windows 7"},       {602, "Windows 8"},           {603, "Windows 8.1"},
+};
+const std::pair<int, const char*> kNinetyFiveNames[] = {
+    {400, "Windows 95"},
+    {410, "Windows 98"},
+    {490, "Windows ME"},
+};
+// Windows 10 and 11 keep "6.3" in CurrentVersion for old programs and give their own number in
+// these values; Windows 11 is told apart by its build.
+const char* const kMajorNumber = "CurrentMajorVersionNumber";
+const char* const kMinorNumber = "CurrentMinorVersionNumber";
+constexpr int kFirstWindows11Build = 22000;
+// The build of Windows 98 Second Edition.
+const QLatin1String kSecondEditionBuild("2222");
 
 // Nested references stop here, so that a variable naming itself cannot loop.
 constexpr int kMaxExpansionDepth = 8;
@@ -35,6 +62,7 @@ using Variables = QList<std::pair<QString, QString>>;
 
 constexpr quint32 kRegSz = 1;
 constexpr quint32 kRegExpandSz = 2;
+constexpr quint32 kRegDword = 4;
 
 // Text as the single-byte functions hand it over: Windows-1252, up to the first zero.
 QString textOf(const QByteArray& utf16) {
@@ -122,6 +150,22 @@ QString readText(HiveFiles& hives, HiveId id, const char* path, const char* name
     return textOf(value->data);
 }
 
+std::optional<quint32> readDword(HiveFiles& hives, HiveId id, const char* path, const char* name) {
+    const WineHive* hive = hives.hive(id);
+    if (!hive) return std::nullopt;
+    const std::optional<HiveValue> value = hive->value(QLatin1String(path), QLatin1String(name));
+    if (!value || value->type != kRegDword || value->data.size() != 4) return std::nullopt;
+    const auto* b = reinterpret_cast<const uchar*>(value->data.constData());
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+template <std::size_t N>
+QString nameOf(const std::pair<int, const char*> (&names)[N], int number) {
+    for (const auto& [n, name] : names)
+        if (n == number) return QLatin1String(name);
+    return {};
+}
+
 }  // namespace
 
 MachineEnvironment::MachineEnvironment(const QString& prefixDir)
@@ -137,12 +181,44 @@ QString MachineEnvironment::value(const QString& name) const {
 }
 
 int MachineEnvironment::windowsVersion() const {
+    return windowsVersionFound().number;
+}
+
+WindowsVersion MachineEnvironment::windowsVersionFound() const {
     const QString wine =
         readText(*m_hives, HiveId::CurrentUser, kWineKey, "Version").trimmed().toLower();
-    for (const auto& [label, number] : kWineVersions)
-        if (wine == QLatin1String(label)) return number;
-    if (const int nt =
-            parseVersion(readText(*m_hives, HiveId::LocalMachine, kNtVersionKey, "CurrentVersion")))
-        return nt;
-    return parseVersion(readText(*m_hives, HiveId::LocalMachine, kVersionKey, "VersionNumber"));
+    for (const NamedVersion& v : kWineVersions)
+        if (wine == QLatin1String(v.label))
+            return {v.number, QLatin1String(v.name), QLatin1String(v.label)};
+
+    const QString nt =
+        readText(*m_hives, HiveId::LocalMachine, kNtVersionKey, "CurrentVersion").trimmed();
+    if (const int number = parseVersion(nt)) {
+        WindowsVersion version{number, nameOf(kNtNames, number), nt};
+        const std::optional<quint32> major =
+            readDword(*m_hives, HiveId::LocalMachine, kNtVersionKey, kMajorNumber);
+        if (major && *major >= 10) {
+            const quint32 minor =
+                readDword(*m_hives, HiveId::LocalMachine, kNtVersionKey, kMinorNumber).value_or(0);
+            const int build =
+                readText(*m_hives, HiveId::LocalMachine, kNtVersionKey, "CurrentBuildNumber")
+                    .trimmed()
+                    .toInt();
+            version.found = QStringLiteral("%1.%2").arg(*major).arg(minor);
+            version.name =
+                *major == 10 && minor == 0
+                    ? QLatin1String(build >= kFirstWindows11Build ? "Windows 11" : "Windows 10")
+                    : QString();
+        }
+        return version;
+    }
+
+    const QString ninetyFive =
+        readText(*m_hives, HiveId::LocalMachine, kVersionKey, "VersionNumber").trimmed();
+    const int number = parseVersion(ninetyFive);
+    if (!number) return {0, {}, ninetyFive};
+    QString name = nameOf(kNinetyFiveNames, number);
+    if (number == 410 && ninetyFive.section(QLatin1Char('.'), 2) == kSecondEditionBuild)
+        name = QStringLiteral("Windows 98 SE");
+    return {number, name, ninetyFive};
 }

@@ -36,17 +36,6 @@ const QString WriteFailedText =
     QStringLiteral("Internet Tweaks could not be saved to the registry:");
 const QString EchoSuccessText = QStringLiteral("0   [ ip success ]");
 
-const QString MstcpKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP");
-const QString MstcpParametersKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\\Parameters");
-// The shell's namespace entry that makes it look for scheduled tasks on remote computers.
-const QString RemoteTasksKey = QStringLiteral(
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RemoteComputer\\NameSpace\\"
-    "{D6277990-4C6A-11CF-8D87-00AA0060F5BF}");
-const QString InternetSettingsKey =
-    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-const QString NetTransKey = QStringLiteral("System\\CurrentControlSet\\Services\\Class\\NetTrans");
-
 const QString EchoPayload = QString(32, u'A');
 const QString LastEchoPayload = QStringLiteral("largeping");
 
@@ -205,29 +194,29 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     RegistryStore& reg = m_ctx.registry;
     m_ctx.failures.clear();
 
-    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpKey, KEY_SET_VALUE);
-    reg.WriteText(key, QStringLiteral("Tcp1323Opts"),
+    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::Mstcp, KEY_SET_VALUE);
+    reg.WriteText(key, OptimizerKeys::Tcp1323Opts,
                   window.W > 65535 ? QStringLiteral("1") : QStringLiteral("0"));
-    reg.WriteText(key, QStringLiteral("DefaultRcvWindow"), QString::number(window.W));
-    reg.WriteText(key, QStringLiteral("PMTUDiscovery"), QStringLiteral("1"));
-    reg.WriteText(key, QStringLiteral("PMTUBlackHoleDetect"), QStringLiteral("0"));
-    reg.WriteText(key, QStringLiteral("SackOpts"), QStringLiteral("1"));
-    reg.WriteText(key, QStringLiteral("DefaultTTL"),
+    reg.WriteText(key, OptimizerKeys::DefaultRcvWindow, QString::number(window.W));
+    reg.WriteText(key, OptimizerKeys::PMTUDiscovery, QStringLiteral("1"));
+    reg.WriteText(key, OptimizerKeys::PMTUBlackHoleDetect, QStringLiteral("0"));
+    reg.WriteText(key, OptimizerKeys::SackOpts, QStringLiteral("1"));
+    reg.WriteText(key, OptimizerKeys::DefaultTTL,
                   window.S == 56 ? QStringLiteral("128") : QStringLiteral("64"));
     reg.CloseKey(key);
 
-    key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpParametersKey, KEY_SET_VALUE);
-    reg.WriteDword(key, QStringLiteral("MaxDupAcks"), 2);
+    key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::MstcpParameters, KEY_SET_VALUE);
+    reg.WriteDword(key, OptimizerKeys::MaxDupAcks, 2);
     reg.CloseKey(key);
 
-    reg.DeleteKey(HKEY_LOCAL_MACHINE, RemoteTasksKey);
+    reg.DeleteKey(HKEY_LOCAL_MACHINE, OptimizerKeys::RemoteTasks);
 
-    key = reg.OpenKey(HKEY_CURRENT_USER, InternetSettingsKey, KEY_SET_VALUE);
-    reg.WriteDword(key, QStringLiteral("MaxConnectionsPerServer"), 24);
-    reg.WriteDword(key, QStringLiteral("MaxConnectionsPer1_0Server"), 32);
+    key = reg.OpenKey(HKEY_CURRENT_USER, OptimizerKeys::InternetSettings, KEY_SET_VALUE);
+    reg.WriteDword(key, OptimizerKeys::MaxConnectionsPerServer, 24);
+    reg.WriteDword(key, OptimizerKeys::MaxConnectionsPer10Server, 32);
     reg.CloseKey(key);
 
-    const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey, KEY_READ);
+    const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans, KEY_READ);
     if (netTrans == 0) {
         Show(CannotOpenKeyText, vbOKOnly, AppTitle);
         ReportWriteFailures();
@@ -239,8 +228,9 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     for (quint32 index = 0;; ++index) {
         const std::optional<QString> name = reg.EnumSubkey(netTrans, index);
         if (!name) break;
-        key = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey + u'\\' + *name, KEY_SET_VALUE);
-        reg.WriteText(key, QStringLiteral("MaxMTU"), mtu);
+        key =
+            reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans + u'\\' + *name, KEY_SET_VALUE);
+        reg.WriteText(key, OptimizerKeys::MaxMTU, mtu);
         reg.CloseKey(key);
     }
     reg.CloseKey(netTrans);

@@ -14,6 +14,7 @@
 #include "security/frmremovepass.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/StderrCapture.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
@@ -53,29 +54,6 @@ QStringList Items(const QComboBox* combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i) out.append(combo->itemText(i));
     return out;
-}
-
-struct RunRecord {
-    int calls = 0;
-    QString program;
-    QStringList arguments;
-    QString prefix;
-};
-
-RestartPrompt RecordingPrompt(const QString& prefix, RunRecord& record, bool wineInstalled) {
-    return RestartPrompt(
-        prefix,
-        [&record](const QString& program, const QStringList& arguments,
-                  const QProcessEnvironment& environment) {
-            ++record.calls;
-            record.program = program;
-            record.arguments = arguments;
-            record.prefix = environment.value(QStringLiteral("WINEPREFIX"));
-            return true;
-        },
-        [wineInstalled](const QString& name) {
-            return wineInstalled ? QStringLiteral("/opt/wine/bin/") + name : QString();
-        });
 }
 
 }  // namespace
@@ -123,13 +101,43 @@ private slots:
         }
     }
 
+    void firstStartKeepsTheOriginalSettingsOnce() {
+        AppFixture m({}, AppFixture::WineVersion("win98"));
+        const QString set = m.temp.path(QStringLiteral("drive_c/windows/velt04.reg"));
+        {
+            MessageBoxAnswers answers;
+            frmmain main(m.machine.ctx);
+            QVERIFY(main.Form_Load());
+            QVERIFY(answers.shown().isEmpty());
+        }
+        QFile first(set);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray kept = first.readAll();
+        QVERIFY(kept.startsWith("\xFF\xFE"));
+        QVERIFY(QFile::exists(m.temp.path(QStringLiteral("drive_c/windows/system.vel"))));
+        m.temp.write(QStringLiteral("drive_c/windows/system.ini"),
+                     "[386enh]\r\nPageBuffers=32\r\n");
+        MessageBoxAnswers answers;
+        frmmain again(m.machine.ctx);
+        QVERIFY(again.Form_Load());
+        QFile second(set);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), kept);
+        QCOMPARE(m.temp.read(QStringLiteral("drive_c/windows/system.vel")), QByteArray());
+    }
+
     void unreadableVersionIsRefused() {
         AppFixture m;
         MessageBoxAnswers answers;
+        StderrCapture err;
         frmmain main(m.machine.ctx);
         QVERIFY(!main.Form_Load());
         QCOMPARE(answers.shown().size(), 1);
         QVERIFY(!m.systemHive().contains("Harnbeck"));
+        QVERIFY(err.text().startsWith(QStringLiteral("veltrane: ") + m.temp.dir() +
+                                      QStringLiteral(" holds no Windows version that can be "
+                                                     "read; Veltrane runs only on Windows 98, 98 "
+                                                     "SE and ME.\n")));
     }
 
     void loadingFillsThePanels() {
@@ -345,6 +353,7 @@ private slots:
         frmAbout* about = w.main.About();
         QVERIFY(about);
         QCOMPARE(about->parentWidget(), &w.main);
+        QCOMPARE(about->lblMachine->toolTip(), w.m.temp.dir());
         w.main.about_menu->trigger();
         QCOMPARE(w.main.About(), about);
         about->close();
@@ -418,46 +427,45 @@ private slots:
     void closingWithoutAPendingRestart() {
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.main.mnu_exit->trigger();
         QCOMPARE(ended.size(), 1);
         QVERIFY(answers.shown().isEmpty());
-        QCOMPARE(record.calls, 0);
     }
 
+    // The fixture's machine was not made by Wine: Yes says when the settings apply.
     void closingAfterASaveOffersTheRestart_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("yes") << int(vbYes) << 1;
-        QTest::newRow("no") << int(vbNo) << 0;
+        QTest::addColumn<QStringList>("texts");
+        const QString question = QStringLiteral(
+            "You must restart Windows before the new settings will take effect.\r\n\r\n"
+            "Do you want to restart the Windows machine now?");
+        QTest::newRow("yes") << int(vbYes)
+                             << QStringList{question,
+                                            QStringLiteral(
+                                                "This Windows machine is not run by Wine, so there "
+                                                "is nothing to restart now.\r\n\r\nThe new "
+                                                "settings will take effect the next time the "
+                                                "machine starts.")};
+        QTest::newRow("no") << int(vbNo) << QStringList{question};
     }
 
     void closingAfterASaveOffersTheRestart() {
         QFETCH(int, answer);
-        QFETCH(int, runs);
+        QFETCH(QStringList, texts);
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         answers.queue(answer);
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.m.machine.ctx.RestartPending = true;
         w.main.close();
-        QCOMPARE(answers.texts(), QStringList{RestartPrompt::Question});
+        QCOMPARE(answers.texts(), texts);
         QCOMPARE(answers.shown().first().flags, int(vbYesNo | vbQuestion));
         QCOMPARE(answers.shown().first().background, BaseColour());
-        QCOMPARE(record.calls, runs);
-        if (runs) {
-            QCOMPARE(record.program, QStringLiteral("/opt/wine/bin/wineboot"));
-            QCOMPARE(record.arguments, QStringList{QStringLiteral("--restart")});
-            QCOMPARE(record.prefix, w.m.temp.dir());
-        }
         QCOMPARE(ended.size(), 1);
     }
 

@@ -15,7 +15,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void namesTheToolAndItsVersion() {
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About Veltrane"));
         QCOMPARE(about.lblTitle->text(), QStringLiteral("Veltrane"));
         QCOMPARE(about.lblTitle->font().family(), QStringLiteral("Arial"));
@@ -27,8 +27,37 @@ private slots:
         QVERIFY(about.cmdOK->isDefault());
     }
 
+    // The machine's folder sits under the version; a long one is shortened in the middle and
+    // given whole in the tip.
+    void namesTheMachinesFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short") << "~/.wine";
+        QTest::newRow("long") << "~/.local/share/veltrane/machines/" +
+                                     QString(80, QLatin1Char('x')) + "/the-end";
+    }
+
+    void namesTheMachinesFolder() {
+        QFETCH(QString, folder);
+        frmAbout about(buildAppDir(), folder);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.lblMachine->toolTip(), folder);
+        QVERIFY(about.lblMachine->geometry().top() >= about.lblVersion->geometry().bottom());
+        QVERIFY(about.lblMachine->geometry().bottom() <= about.lblDescription->geometry().top());
+        const QString text = about.lblMachine->text();
+        QVERIFY(text.startsWith(QStringLiteral("Windows machine: ~/.")));
+        if (folder.size() < 40) {
+            QCOMPARE(text, QStringLiteral("Windows machine: ") + folder);
+        } else {
+            QVERIFY(text.contains(QChar(0x2026)));
+            QVERIFY(text.endsWith(QStringLiteral("the-end")));
+        }
+        QVERIFY(about.lblMachine->fontMetrics().horizontalAdvance(text) <=
+                about.lblMachine->width());
+    }
+
     void linksShowTheirCaptionsAndAddresses() {
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         const QList<QPair<QLabel*, QString>> links = {
             {about.mkcHyperLinks1, QStringLiteral("Support")},
             {about.mkcHyperLinks2, QStringLiteral("Quorlex WebSite")},
@@ -44,7 +73,7 @@ private slots:
     void render() {
         const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
         if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the box to");
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QVERIFY(about.grab().save(out));
@@ -58,7 +87,7 @@ private slots:
 
     void enterAndEscapeClose() {
         QFETCH(int, key);
-        QPointer<frmAbout> about = new frmAbout(buildAppDir());
+        QPointer<frmAbout> about = new frmAbout(buildAppDir(), QStringLiteral("~/.wine"));
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QTest::keyClick(about, Qt::Key(key));

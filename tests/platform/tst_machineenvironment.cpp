@@ -21,6 +21,8 @@ class tst_MachineEnvironment : public QObject {
 private slots:
     void windowsVersion_data();
     void windowsVersion();
+    void versionNameAndWords_data();
+    void versionNameAndWords();
     void value_data();
     void value();
     void selfReferenceEnds();
@@ -71,6 +73,83 @@ void tst_MachineEnvironment::windowsVersion() {
 
     TempPrefix machine(system, user);
     QCOMPARE(MachineEnvironment(machine.dir()).windowsVersion(), expected);
+}
+
+void tst_MachineEnvironment::versionNameAndWords_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found");
+
+    const QByteArray ntPath = "Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion";
+    const QByteArray ninetyFivePath = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion";
+    const auto wine = [](const QByteArray& label) {
+        return key("Software\\\\Wine", "\"Version\"=\"" + label + "\"\n");
+    };
+    // As Windows 10 keeps it: "6.3" for old programs, the real numbers beside it.
+    const QByteArray windows10 = key(ntPath,
+                                     "\"CurrentBuildNumber\"=\"19043\"\n"
+                                     "\"CurrentMajorVersionNumber\"=dword:0000000a\n"
+                                     "\"CurrentMinorVersionNumber\"=dword:00000000\n"
+                                     "\"CurrentVersion\"=\"6.3\"\n");
+
+    QTest::newRow("Wine's setting") << QByteArray() << wine("win10") << 1000 << "Windows 10"
+                                    << "win10";
+    QTest::newRow("Wine's setting, any case")
+        << QByteArray() << wine("WinME") << 490 << "Windows ME"
+        << "winme";
+    QTest::newRow("Windows 7 by its number")
+        << key(ntPath, "\"CurrentVersion\"=\"6.1\"\n") << QByteArray() << 601 << "Windows 7"
+        << "6.1";
+    QTest::newRow("Windows 10 behind 6.3") << windows10 << QByteArray() << 603 << "Windows 10"
+                                           << "10.0";
+    QByteArray wineWindows10 = windows10;
+    wineWindows10.replace("\"CurrentVersion\"=\"6.3\"", "\"CurrentVersion\"=\"10.0\"");
+    QTest::newRow("Windows 10 as winecfg writes it")
+        << wineWindows10 << QByteArray() << 1000 << "Windows 10"
+        << "10.0";
+    QByteArray windows11 = windows10;
+    windows11.replace("19043", "22000");
+    QTest::newRow("Windows 11 by its build") << windows11 << QByteArray() << 603 << "Windows 11"
+                                             << "10.0";
+    QTest::newRow("Windows 8.1") << key(ntPath, "\"CurrentVersion\"=\"6.3\"\n") << QByteArray()
+                                 << 603 << "Windows 8.1"
+                                 << "6.3";
+    QTest::newRow("an NT number without a name")
+        << key(ntPath, "\"CurrentVersion\"=\"7.4\"\n") << QByteArray() << 704 << ""
+        << "7.4";
+    QTest::newRow("Windows 98 SE by its build")
+        << key(ninetyFivePath, "\"VersionNumber\"=\"4.10.2222\"\n") << QByteArray() << 410
+        << "Windows 98 SE"
+        << "4.10.2222";
+    QTest::newRow("first Windows 98") << key(ninetyFivePath, "\"VersionNumber\"=\"4.10.1998\"\n")
+                                      << QByteArray() << 410 << "Windows 98"
+                                      << "4.10.1998";
+    QTest::newRow("Windows ME by its number")
+        << key(ninetyFivePath, "\"VersionNumber\"=\"4.90.3000\"\n") << QByteArray() << 490
+        << "Windows ME"
+        << "4.90.3000";
+    QTest::newRow("Windows 95 by its number")
+        << key(ninetyFivePath, "\"VersionNumber\"=\"4.00.950\"\n") << QByteArray() << 400
+        << "Windows 95"
+        << "4.00.950";
+    QTest::newRow("nothing readable") << QByteArray() << QByteArray() << 0 << ""
+                                      << "";
+}
+
+void tst_MachineEnvironment::versionNameAndWords() {
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, user);
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+
+    TempPrefix machine(system, user);
+    const WindowsVersion version = MachineEnvironment(machine.dir()).windowsVersionFound();
+    QCOMPARE(version.number, number);
+    QCOMPARE(version.name, name);
+    QCOMPARE(version.found, found);
 }
 
 void tst_MachineEnvironment::value_data() {

@@ -2,7 +2,9 @@
 
 #include "app/MachineReport.h"
 #include "app/TaskPane.h"
+#include "help/HTMLHelp.h"
 #include "help/frmAbout.h"
+#include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
@@ -140,6 +142,8 @@ frmmain::frmmain(AppContext& ctx, QWidget* parent)
 }
 
 frmmain::~frmmain() {
+    // Help windows have no owner; they go with the main window, as with the process.
+    HTMLHelp().HHClose();
     // An About box without an owner goes with the main window, as it would with the process.
     delete m_about;
 }
@@ -236,8 +240,13 @@ void frmmain::BuildPanels() {
     Frame23 = maintenance.Frame23;
     Frame24 = maintenance.Frame24;
     Frame25 = maintenance.Frame25;
-    for (TaskPanel* panel : Panels())
+    for (TaskPanel* panel : Panels()) {
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+        connect(panel, &TaskPanel::taskStopped, this, [this] {
+            if (m_stopping > 0 && --m_stopping == 0) FinishClosing();
+        });
+    }
+    connect(Frame18, &IePanel::defaultFoldersRequested, this, &frmmain::ShowDefaultFolders);
 }
 
 bool frmmain::Form_Load() {
@@ -387,8 +396,12 @@ void frmmain::mnu_rempassword_Click() {
 // Restore points do not exist on Windows 98; the command is offered and does nothing.
 void frmmain::restore_menu_Click() {}
 
-// The help viewer is not part of this build yet; the command does nothing.
-void frmmain::help_menu2_Click() {}
+// The Help command: the help file's contents in the help viewer.
+void frmmain::help_menu2_Click() {
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->CHMFile = m_ctx.appFolder + QStringLiteral("/veltrane.chm");
+    hHelp->HHDisplayContents();
+}
 
 void frmmain::mnu_exit_Click() {
     close();
@@ -400,11 +413,19 @@ void frmmain::about_menu_Click() {
 
 void frmmain::ShowAbout(bool owned) {
     ShowSingle(m_about, [this, owned] {
-        auto* about =
-            new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(), owned ? this : nullptr);
+        auto* about = new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(),
+                                   AboutLinks::Read(m_ctx.registry), owned ? this : nullptr);
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });
+}
+
+void frmmain::ShowDefaultFolders() {
+    ShowSingle(m_ie2, [this] { return new IE2(m_ctx, this); });
+}
+
+IE2* frmmain::DefaultFoldersWindow() const {
+    return m_ie2;
 }
 
 frmAbout* frmmain::About() const {
@@ -424,7 +445,24 @@ void frmmain::closeEvent(QCloseEvent* event) {
     event->accept();
     if (m_closed) return;
     m_closed = true;
-    // Help windows would be closed here; the tool opens none yet.
+    // A task waiting in the event loop (the optimizer's pauses) stops where it is first. The
+    // window goes at once; the closing steps follow once the task has returned, so that nothing
+    // is written after the restart prompt.
+    for (TaskPanel* panel : Panels())
+        if (panel->StopTask()) ++m_stopping;
+    if (m_stopping > 0) {
+        event->ignore();
+        hide();
+        return;
+    }
+    FinishClosing();
+}
+
+void frmmain::FinishClosing() {
+    // Every help window the tool opened goes with the main window.
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->HHClose();
+    hHelp.reset();
     if (m_ctx.RestartPending) m_restart.Run(this);
     emit processEnded();
 }

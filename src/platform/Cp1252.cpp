@@ -45,4 +45,15 @@ QString decode(const QByteArray& bytes) {
     return out;
 }
 
+QString fromHiveText(const QByteArray& utf16) {
+    QString text;
+    text.reserve(utf16.size() / 2);
+    for (qsizetype i = 0; i + 1 < utf16.size(); i += 2) {
+        const char16_t c = char16_t(uchar(utf16[i]) | (uchar(utf16[i + 1]) << 8));
+        if (c == 0) break;
+        text.append(QChar(c));
+    }
+    return decode(encode(text));
+}
+
 }  // namespace Cp1252

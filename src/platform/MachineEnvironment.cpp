@@ -4,6 +4,7 @@
 #include "platform/HiveFiles.h"
 #include "platform/WineHive.h"
 
+#include <QFile>
 #include <QList>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ const char* const kMachineEnvironment =
 const char* const kWineKey = "Software\\Wine";
 const char* const kNtVersionKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
 const char* const kVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char* const kProfileList = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+// The user hive's header names the user whose profile it is.
+const QByteArray kUserHeader = ";; All keys relative to REGISTRY\\\\User\\\\";
 
 const QLatin1String kWindowsFolder("C:\\WINDOWS");
 const QLatin1String kTempFolder("C:\\WINDOWS\\TEMP");
@@ -64,24 +68,12 @@ constexpr quint32 kRegSz = 1;
 constexpr quint32 kRegExpandSz = 2;
 constexpr quint32 kRegDword = 4;
 
-// Text as the single-byte functions hand it over: Windows-1252, up to the first zero.
-QString textOf(const QByteArray& utf16) {
-    QString text;
-    text.reserve(utf16.size() / 2);
-    for (qsizetype i = 0; i + 1 < utf16.size(); i += 2) {
-        const char16_t c = char16_t(uchar(utf16[i]) | (uchar(utf16[i + 1]) << 8));
-        if (c == 0) break;
-        text.append(QChar(c));
-    }
-    return Cp1252::decode(Cp1252::encode(text));
-}
-
 void readVariables(HiveFiles& hives, HiveId id, const char* path, Variables* out) {
     const WineHive* hive = hives.hive(id);
     if (!hive) return;
     for (const HiveValue& value : hive->values(QLatin1String(path)))
         if (value.type == kRegSz || value.type == kRegExpandSz)
-            out->append({value.name, textOf(value.data)});
+            out->append({value.name, Cp1252::fromHiveText(value.data)});
 }
 
 const QString* find(const Variables& variables, const QString& name) {
@@ -101,7 +93,10 @@ std::optional<QString> lookup(const Variables& variables, const QString& name, i
     // Windows 98 knows only windir; NT-style values name the same folder SystemRoot.
     if (named(name, "windir") || named(name, "SystemRoot")) {
         const QString other = QLatin1String(named(name, "windir") ? "SystemRoot" : "windir");
-        if (const QString* raw = find(variables, other)) return expand(variables, *raw, depth + 1);
+        const QString* raw = find(variables, other);
+        // "windir"="%SystemRoot%" with no SystemRoot of its own refers back to itself.
+        if (raw && !raw->contains(QLatin1Char('%') + name + QLatin1Char('%'), Qt::CaseInsensitive))
+            return expand(variables, *raw, depth + 1);
         return QString(kWindowsFolder);
     }
     if (named(name, "TEMP") || named(name, "TMP")) return QString(kTempFolder);
@@ -147,7 +142,58 @@ QString readText(HiveFiles& hives, HiveId id, const char* path, const char* name
     if (!hive) return {};
     const std::optional<HiveValue> value = hive->value(QLatin1String(path), QLatin1String(name));
     if (!value || (value->type != kRegSz && value->type != kRegExpandSz)) return {};
-    return textOf(value->data);
+    return Cp1252::fromHiveText(value->data);
+}
+
+// The user's security identifier, from the user hive's header; else the one user profile of the
+// machine.
+QString userSid(HiveFiles& hives) {
+    QFile file(hives.path(HiveId::CurrentUser));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(4096);
+        const qsizetype at = head.indexOf(kUserHeader);
+        if (at >= 0) {
+            const qsizetype start = at + kUserHeader.size();
+            const qsizetype end = head.indexOf('\n', start);
+            const QString sid = QString::fromLatin1(head.mid(start, end - start)).trimmed();
+            if (!sid.isEmpty()) return sid;
+        }
+    }
+    const WineHive* machine = hives.hive(HiveId::LocalMachine);
+    if (!machine) return {};
+    QStringList users;
+    for (const QString& key : machine->subkeys(QLatin1String(kProfileList)))
+        if (key.startsWith(QLatin1String("S-1-5-21-"))) users.append(key);
+    return users.size() == 1 ? users.first() : QString();
+}
+
+// The variables Wine sets for every process from the machine's profile list and its Windows
+// folder; the environment keys come first and win.
+void readProfileVariables(HiveFiles& hives, Variables* out) {
+    const QString data = readText(hives, HiveId::LocalMachine, kProfileList, "ProgramData");
+    if (!data.isEmpty()) {
+        out->append({QStringLiteral("ALLUSERSPROFILE"), data});
+        out->append({QStringLiteral("ProgramData"), data});
+    }
+    const QString shared = readText(hives, HiveId::LocalMachine, kProfileList, "Public");
+    if (!shared.isEmpty()) out->append({QStringLiteral("PUBLIC"), shared});
+    const QString sid = userSid(hives);
+    if (!sid.isEmpty()) {
+        const QByteArray key = QByteArray(kProfileList) + "\\" + sid.toLatin1();
+        const QString image =
+            readText(hives, HiveId::LocalMachine, key.constData(), "ProfileImagePath");
+        if (!image.isEmpty()) out->append({QStringLiteral("USERPROFILE"), image});
+    }
+    const QString root = readText(hives, HiveId::LocalMachine, kNtVersionKey, "SystemRoot");
+    if (!root.isEmpty()) out->append({QStringLiteral("SystemRoot"), root});
+}
+
+Variables machineVariables(HiveFiles& hives) {
+    Variables variables;
+    readVariables(hives, HiveId::CurrentUser, kUserEnvironment, &variables);
+    readVariables(hives, HiveId::LocalMachine, kMachineEnvironment, &variables);
+    readProfileVariables(hives, &variables);
+    return variables;
 }
 
 std::optional<quint32> readDword(HiveFiles& hives, HiveId id, const char* path, const char* name) {
@@ -174,10 +220,12 @@ MachineEnvironment::MachineEnvironment(const QString& prefixDir)
 MachineEnvironment::~MachineEnvironment() = default;
 
 QString MachineEnvironment::value(const QString& name) const {
-    Variables variables;
-    readVariables(*m_hives, HiveId::CurrentUser, kUserEnvironment, &variables);
-    readVariables(*m_hives, HiveId::LocalMachine, kMachineEnvironment, &variables);
-    return lookup(variables, name, 0).value_or(QString());
+    return lookup(machineVariables(*m_hives), name, 0).value_or(QString());
+}
+
+QString MachineEnvironment::expand(const QString& text) const {
+    if (!text.contains(QLatin1Char('%'))) return text;
+    return ::expand(machineVariables(*m_hives), text, 0);
 }
 
 int MachineEnvironment::windowsVersion() const {

@@ -128,8 +128,22 @@ void ConnectionOptimizer::OptimizeConnection() {
     // inside this one.
     if (m_running) return;
     m_running = true;
+    m_stopRequested = false;
     Run();
     m_running = false;
+}
+
+bool ConnectionOptimizer::Stop() {
+    if (!m_running) return false;
+    m_stopRequested = true;
+    return true;
+}
+
+bool ConnectionOptimizer::PauseAndGoOn(float seconds) {
+    m_pause(seconds);
+    if (!m_stopRequested) return true;
+    m_view.UnloadTestWindow();
+    return false;
 }
 
 int ConnectionOptimizer::Show(const QString& text, int flags, const QString& title) {
@@ -155,7 +169,7 @@ void ConnectionOptimizer::Run() {
     m_view.ShowTestWindow();
     qint32 r[3] = {0, 0, 0};
     if (!MeasureLatency(r)) return;
-    m_pause(2);
+    if (!PauseAndGoOn(2)) return;
     m_view.UnloadTestWindow();
 
     // The boxes stay enabled during the tests; what they hold now is what counts.
@@ -172,7 +186,7 @@ void ConnectionOptimizer::Run() {
 bool ConnectionOptimizer::MeasureLatency(qint32 (&r)[3]) {
     EchoReply reply;
     for (int k = 0; k < 3; ++k) {
-        m_pause(2);
+        if (!PauseAndGoOn(2)) return false;
         if (!m_probe.SocketsStartup()) continue;
         const QString address = m_probe.ResolveHost(EchoTargetHost(m_ctx.registry));
         const qint32 status =
@@ -240,9 +254,11 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     m_ctx.RestartPending = true;
 }
 
-// A write that failed on the hive file (not a missing key) must not be reported as saved.
+// A write that failed on the hive file (not a missing key) must not be reported as saved. What
+// did reach its file still needs the restart.
 bool ConnectionOptimizer::ReportWriteFailures() {
     if (m_ctx.failures.isEmpty()) return false;
+    if (m_ctx.failures.anyWritten()) m_ctx.RestartPending = true;
     Show(m_ctx.failures.describe(WriteFailedText), vbCritical | vbOKOnly, AppTitle);
     m_ctx.failures.clear();
     return true;

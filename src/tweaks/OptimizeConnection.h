@@ -110,9 +110,15 @@ public:
 
     // One run; a click that arrives while a run waits in a pause is ignored.
     void OptimizeConnection();
+    // The tool is closing during a run: the run ends at its pause, unloads the tests window and
+    // writes nothing. False when no run is going on.
+    bool Stop();
+    bool StopRequested() const { return m_stopRequested; }
 
 private:
     void Run();
+    // A pause, after which the run goes on unless it was stopped meanwhile.
+    bool PauseAndGoOn(float seconds);
     bool MeasureLatency(qint32 (&r)[3]);
     void WriteSettings(const ReceiveWindow& window, bool pppoe);
     bool ReportWriteFailures();
@@ -123,4 +129,5 @@ private:
     EchoProbe& m_probe;
     PauseFunction m_pause;
     bool m_running = false;
+    bool m_stopRequested = false;
 };

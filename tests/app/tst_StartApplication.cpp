@@ -310,17 +310,62 @@ private slots:
         QCOMPARE(ended.first().first().toInt(), 0);
     }
 
+    // Windows' window-background colour (system colour 5) is the background of text fields and
+    // lists, white by default; the grey dialog face is another colour.
     void baseColourIsTheWindowBackground() {
         const QPalette saved = QApplication::palette();
-        QPalette teal = saved;
-        teal.setColor(QPalette::Window, QColor(0, 128, 128));
-        QApplication::setPalette(teal);
         AppFixture m(AppFixture::ToolKey(),
                      AppFixture::WineVersion("win98") + AppFixture::ToolKey());
-        Application app(m.machine.ctx);
-        app.StartApplication();
-        QCOMPARE(modDialogs::BaseColour(), QColor(0, 128, 128));
+        {
+            Application app(m.machine.ctx);
+            app.StartApplication();
+            QCOMPARE(modDialogs::BaseColour(), QColor(255, 255, 255));
+        }
+        QPalette teal = saved;
+        teal.setColor(QPalette::Base, QColor(0, 128, 128));
+        QApplication::setPalette(teal);
+        {
+            Application app(m.machine.ctx);
+            app.StartApplication();
+            QCOMPARE(modDialogs::BaseColour(), QColor(0, 128, 128));
+        }
         QApplication::setPalette(saved);
+    }
+
+    // A password an earlier version stored in its readable, shifted form ("abc" as "hij") is
+    // replaced by a hash once it has let the user in on a machine the tool accepts.
+    void loginReplacesAnEarlierPassword() {
+        AppFixture m(AppFixture::ToolKey("\"Password\"=\"hij\"\n"),
+                     AppFixture::WineVersion("win98") + AppFixture::PasswordFlag());
+        Application app(m.machine.ctx);
+        QCOMPARE(app.StartApplication(), -1);
+        app.LoginWindow()->txtPassword->setText(QStringLiteral("abc"));
+        app.LoginWindow()->cmdOK->click();
+        QVERIFY(app.MainWindow());
+        QVERIFY(m.systemHive().contains("\"Password\"=\"$argon2id$"));
+        QVERIFY(!m.systemHive().contains("hij"));
+        QCOMPARE(PasswordStore(m.machine.registry).Verify(QStringLiteral("abc")),
+                 PasswordStore::Verdict::Match);
+    }
+
+    // A machine the tool refuses is not changed at all, not even by the login.
+    void refusedMachineKeepsAnEarlierPassword() {
+        AppFixture m(AppFixture::ToolKey("\"Password\"=\"hij\"\n"),
+                     AppFixture::WineVersion("winxp") + AppFixture::PasswordFlag());
+        const QByteArray system = m.systemHive();
+        const QByteArray user = m.userHive();
+        MessageBoxAnswers answers;
+        Application app(m.machine.ctx);
+        QSignalSpy ended(&app, &Application::ended);
+        QCOMPARE(app.StartApplication(), -1);
+        app.LoginWindow()->txtPassword->setText(QStringLiteral("abc"));
+        app.LoginWindow()->cmdOK->click();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral(
+                     "Veltrane is designed only for Windows 98, Windows 98 SE, and Windows ME.")});
+        QCOMPARE(m.systemHive(), system);
+        QCOMPARE(m.userHive(), user);
     }
 };
 

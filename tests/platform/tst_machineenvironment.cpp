@@ -1,5 +1,6 @@
 #include "platform/MachineEnvironment.h"
 #include "support/core/TempPrefix.h"
+#include "support/core/TestPaths.h"
 
 #include <QtTest>
 
@@ -26,6 +27,12 @@ private slots:
     void value_data();
     void value();
     void selfReferenceEnds();
+    void profileVariables_data();
+    void profileVariables();
+    void wineMadeMachine_data();
+    void wineMadeMachine();
+    void expand_data();
+    void expand();
 };
 
 void tst_MachineEnvironment::windowsVersion_data() {
@@ -187,6 +194,10 @@ void tst_MachineEnvironment::value_data() {
                                   << "C:\\WINDOWS\\TEMP";
     QTest::newRow("TMP default") << QByteArray() << QByteArray() << "tmp"
                                  << "C:\\WINDOWS\\TEMP";
+    QTest::newRow("windir naming a SystemRoot the machine lacks")
+        << key(kMachineEnvironment, "\"windir\"=str(2):\"%SystemRoot%\"\n") << QByteArray()
+        << "windir"
+        << "C:\\WINDOWS";
     QTest::newRow("SystemRoot names the Windows folder")
         << QByteArray() << key(kUserEnvironment, "\"windir\"=\"F:\\\\W\"\n") << "SystemRoot"
         << "F:\\W";
@@ -206,6 +217,121 @@ void tst_MachineEnvironment::selfReferenceEnds() {
     TempPrefix machine(key(kMachineEnvironment, "\"Loop\"=str(2):\"%Loop%x\"\n"));
     const QString value = MachineEnvironment(machine.dir()).value(QStringLiteral("loop"));
     QVERIFY2(value.startsWith(QLatin1String("%Loop%x")), qPrintable(value));
+}
+
+void tst_MachineEnvironment::profileVariables_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("userHeader");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    // TempPrefix's user hive belongs to S-1-5-21-0-0-0-1000.
+    const QByteArray header = TempPrefix::userHeader();
+    const QByteArray list = "Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList";
+    const QByteArray profiles =
+        key(list,
+            "\"ProgramData\"=str(2):\"C:\\\\ProgramData\"\n"
+            "\"Public\"=str(2):\"%SystemDrive%\\\\users\\\\Public\"\n") +
+        key(list + "\\\\S-1-5-21-0-0-0-1000", "\"ProfileImagePath\"=\"C:\\\\users\\\\ann\"\n") +
+        key(list + "\\\\S-1-5-21-0-0-0-1001", "\"ProfileImagePath\"=\"C:\\\\users\\\\bob\"\n") +
+        key(kMachineEnvironment, "\"SystemDrive\"=\"C:\"\n");
+    const QByteArray bob =
+        key(list + "\\\\S-1-5-21-0-0-0-1001", "\"ProfileImagePath\"=\"C:\\\\users\\\\bob\"\n");
+    const QByteArray noSid = "WINE REGISTRY Version 2\n\n#arch=win32\n";
+
+    QTest::newRow("the hive's own user") << profiles << header << QByteArray() << "USERPROFILE"
+                                         << "C:\\users\\ann";
+    QTest::newRow("all users") << profiles << header << QByteArray() << "ALLUSERSPROFILE"
+                               << "C:\\ProgramData";
+    QTest::newRow("program data") << profiles << header << QByteArray() << "programdata"
+                                  << "C:\\ProgramData";
+    QTest::newRow("public, expanded") << profiles << header << QByteArray() << "PUBLIC"
+                                      << "C:\\users\\Public";
+    QTest::newRow("environment wins")
+        << profiles << header << key(kUserEnvironment, "\"USERPROFILE\"=\"D:\\\\Me\"\n")
+        << "USERPROFILE"
+        << "D:\\Me";
+    QTest::newRow("hive names no user: the only profile")
+        << bob << noSid << QByteArray() << "USERPROFILE"
+        << "C:\\users\\bob";
+    QTest::newRow("hive names no user: several profiles")
+        << profiles << noSid << QByteArray() << "USERPROFILE"
+        << "";
+    QTest::newRow("Windows 98 has none") << QByteArray() << header << QByteArray() << "USERPROFILE"
+                                         << "";
+}
+
+void tst_MachineEnvironment::profileVariables() {
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, userHeader);
+    QFETCH(QByteArray, user);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    TempPrefix machine(system);
+    machine.write(QStringLiteral("user.reg"), userHeader + user);
+    QCOMPARE(MachineEnvironment(machine.dir()).value(name), expected);
+}
+
+void tst_MachineEnvironment::wineMadeMachine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    // windir is "%SystemRoot%", which Wine takes from the Windows NT version key.
+    QTest::newRow("windir") << "windir"
+                            << "C:\\windows";
+    QTest::newRow("SystemRoot") << "SystemRoot"
+                                << "C:\\windows";
+    QTest::newRow("USERPROFILE") << "USERPROFILE"
+                                 << "C:\\users\\root";
+    QTest::newRow("PUBLIC") << "PUBLIC"
+                            << "C:\\users\\Public";
+    QTest::newRow("TEMP") << "TEMP"
+                          << "C:\\users\\root\\Temp";
+    QTest::newRow("ComSpec") << "ComSpec"
+                             << "C:\\windows\\system32\\cmd.exe";
+}
+
+void tst_MachineEnvironment::wineMadeMachine() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    TempPrefix machine;
+    for (const char* hive : {"system.reg", "user.reg"}) {
+        QFile f(testDataDir() + QStringLiteral("/platform/fixtures/wine8/") + QLatin1String(hive));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        machine.write(QLatin1String(hive), f.readAll());
+    }
+    QCOMPARE(MachineEnvironment(machine.dir()).value(name), expected);
+}
+
+void tst_MachineEnvironment::expand_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no reference") << "C:\\WINDOWS\\Cookies"
+                                  << "C:\\WINDOWS\\Cookies";
+    QTest::newRow("one reference") << "%windir%\\Cookies"
+                                   << "D:\\W98\\Cookies";
+    QTest::newRow("nested reference") << "%Cache%"
+                                      << "D:\\W98\\Temporary Internet Files";
+    QTest::newRow("unknown stays") << "%Nope%\\x"
+                                   << "%Nope%\\x";
+    QTest::newRow("lone percent") << "100% sure"
+                                  << "100% sure";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_MachineEnvironment::expand() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    TempPrefix machine(key(kMachineEnvironment,
+                           "\"windir\"=\"D:\\\\W98\"\n"
+                           "\"Cache\"=str(2):\"%windir%\\\\Temporary Internet Files\"\n"));
+    QCOMPARE(MachineEnvironment(machine.dir()).expand(text), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_MachineEnvironment)

@@ -1,4 +1,5 @@
 #include "platform/Trash.h"
+#include "platform/TrashListing.h"
 #include "support/core/FileTree.h"
 #include "support/core/WithoutFileRights.h"
 
@@ -6,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <algorithm>
 
 // The tests' Trash is a folder of their own, on the same file system as their files.
 class tst_Trash : public QObject {
@@ -33,6 +36,15 @@ private slots:
         QFile info(m_home.filePath(QStringLiteral("Trash/info/~a.tmp.trashinfo")));
         QVERIFY(info.open(QIODevice::ReadOnly));
         QVERIFY(info.readAll().contains("Path="));
+        // The Recycle Bin's listing shows it where it came from.
+        QCOMPARE(TrashListing::HomeTrash(), m_home.filePath(QStringLiteral("Trash")));
+        const QList<TrashedItem> items = TrashListing::ItemsOf(TrashListing::HomeTrash());
+        const auto item = std::find_if(items.begin(), items.end(), [](const TrashedItem& i) {
+            return i.name == QStringLiteral("~a.tmp");
+        });
+        QVERIFY(item != items.end());
+        QCOMPARE(item->originalPath, file);
+        QVERIFY(!item->isFolder);
     }
 
     void linkGoesAndItsTargetStays() {

@@ -25,7 +25,7 @@ echo "load before: $(load)"
 "$build/bench/usagebench" "$tree" >"$work/ours"
 bad=0
 while IFS=$'\t' read -r size name; do
-    expected=$(find "$tree/$name" -type f -printf '%s\n' | awk '{s += $1} END {printf "%d", s}')
+    expected=$(find "$tree/$name" -type f -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}')
     if [[ $size != "$expected" ]]; then
         echo "$name: engine $size, find $expected" >&2
         bad=1

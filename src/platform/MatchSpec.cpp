@@ -174,7 +174,8 @@ WildcardList::WildcardList(const QString& spec) {
 template <class Name>
 bool WildcardList::matchesAny(const Name& name) const {
     const int last = name.lastAscii();
-    const std::vector<unsigned>& ending = last >= 0 ? m_byLastChar[Fold(char32_t(last))] : m_none;
+    static const std::vector<unsigned> none;
+    const std::vector<unsigned>& ending = last >= 0 ? m_byLastChar[Fold(char32_t(last))] : none;
     if (ending.empty() && m_always.empty()) return false;
     const CharSet chars = name.chars();
     for (const std::vector<unsigned>* list : {&ending, &m_always}) {

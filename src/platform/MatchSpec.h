@@ -51,7 +51,6 @@ private:
     std::array<std::vector<unsigned>, 128> m_byLastChar;
     // The rest (ending in a wildcard or a character beyond ASCII): tried for every name.
     std::vector<unsigned> m_always;
-    const std::vector<unsigned> m_none;
 };
 
 // True when sFile, used up to its first zero character, matches one of the elements of sSpec.

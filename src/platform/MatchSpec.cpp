@@ -68,6 +68,15 @@ struct Utf8Name {
         const auto b = static_cast<unsigned char>(text.back());
         return b < 0x80 ? b : -1;
     }
+
+    WildcardList::CharSet chars() const {
+        WildcardList::CharSet set;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) set.add(unsigned(Fold(b)));
+        }
+        return set;
+    }
 };
 
 // A name in UTF-16; a lone surrogate is a character of its own.
@@ -90,12 +99,19 @@ struct Utf16Name {
         const char16_t u = text.back().unicode();
         return u < 0x80 ? u : -1;
     }
+
+    WildcardList::CharSet chars() const {
+        WildcardList::CharSet set;
+        for (const QChar c : text)
+            if (c.unicode() < 0x80) set.add(unsigned(Fold(c.unicode())));
+        return set;
+    }
 };
 
 // One pattern against one name: the classic walk that, on a mismatch, lets the last star take
 // one more character. Linear in the name for patterns with one star, as all of ours have.
 template <class Name>
-bool MatchPattern(const std::vector<char32_t>& pattern, const Name& name) {
+bool MatchTokens(const std::vector<char32_t>& pattern, const Name& name) {
     const char32_t* token = pattern.data();
     const char32_t* const end = token + pattern.size();
     const char32_t* afterStar = nullptr;
@@ -136,13 +152,17 @@ WildcardList::WildcardList(const QString& spec) {
             const char32_t c = source.next(pos);
             if (c == U'*') {
                 // A run of stars is one star.
-                if (pattern.empty() || pattern.back() != kStar) pattern.push_back(kStar);
+                if (pattern.tokens.empty() || pattern.tokens.back() != kStar)
+                    pattern.tokens.push_back(kStar);
+            } else if (c == U'?') {
+                pattern.tokens.push_back(kOne);
             } else {
-                pattern.push_back(c == U'?' ? kOne : Fold(c));
+                pattern.tokens.push_back(Fold(c));
+                if (Fold(c) < 0x80) pattern.needs.add(unsigned(Fold(c)));
             }
         }
         const auto index = unsigned(m_patterns.size());
-        const char32_t last = pattern.back();
+        const char32_t last = pattern.tokens.back();
         if (last < 0x80)
             m_byLastChar[last].push_back(index);
         else
@@ -154,12 +174,16 @@ WildcardList::WildcardList(const QString& spec) {
 template <class Name>
 bool WildcardList::matchesAny(const Name& name) const {
     const int last = name.lastAscii();
-    if (last >= 0) {
-        for (unsigned i : m_byLastChar[Fold(char32_t(last))])
-            if (MatchPattern(m_patterns[i], name)) return true;
+    static const std::vector<unsigned> none;
+    const std::vector<unsigned>& ending = last >= 0 ? m_byLastChar[Fold(char32_t(last))] : none;
+    if (ending.empty() && m_always.empty()) return false;
+    const CharSet chars = name.chars();
+    for (const std::vector<unsigned>* list : {&ending, &m_always}) {
+        for (unsigned i : *list) {
+            const Pattern& pattern = m_patterns[i];
+            if (chars.holds(pattern.needs) && MatchTokens(pattern.tokens, name)) return true;
+        }
     }
-    for (unsigned i : m_always)
-        if (MatchPattern(m_patterns[i], name)) return true;
     return false;
 }
 

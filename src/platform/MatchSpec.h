@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,21 @@ public:
     // Whether the list has any element that can match.
     bool empty() const { return m_patterns.empty(); }
 
+    // The ASCII characters of a name, folded, as a set: a pattern can only match names that
+    // hold every ASCII character it names.
+    struct CharSet {
+        std::uint64_t low = 0, high = 0;
+        void add(unsigned c) { (c < 64 ? low : high) |= std::uint64_t(1) << (c & 63); }
+        bool holds(const CharSet& other) const {
+            return (other.low & ~low) == 0 && (other.high & ~high) == 0;
+        }
+    };
+
 private:
-    // A pattern as tokens: folded characters, kStar and kOne.
-    using Pattern = std::vector<char32_t>;
+    struct Pattern {
+        std::vector<char32_t> tokens;  // folded characters, kStar and kOne
+        CharSet needs;
+    };
 
     template <class Name>
     bool matchesAny(const Name& name) const;

@@ -1,42 +1,46 @@
 #include "ui/CheckBoxList.h"
 
-CheckBoxList::CheckBoxList(QWidget* parent) : QListWidget(parent) {
-    setSortingEnabled(false);
+#include "ui/CheckBoxListModel.h"
+
+CheckBoxList::CheckBoxList(QWidget* parent)
+    : QListView(parent), m_model(new CheckBoxListModel(this)) {
+    setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row has the height of the first: laying out 100,000 rows costs no more than one.
     setUniformItemSizes(true);
 }
 
 void CheckBoxList::Clear() {
-    clear();
+    m_model->clear();
 }
 
 void CheckBoxList::Add(const QString& text) {
-    auto* item = new QListWidgetItem(text, this);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    m_model->append({text});
+}
+
+void CheckBoxList::AddBatch(const QStringList& texts) {
+    m_model->append(texts);
 }
 
 qint32 CheckBoxList::Count() const {
-    return count();
-}
-
-QListWidgetItem* CheckBoxList::itemAt1(qint32 index) const {
-    if (index < 1 || index > count()) return nullptr;
-    return item(index - 1);
+    return m_model->rowCount();
 }
 
 QString CheckBoxList::Text(qint32 index) const {
-    const auto* it = itemAt1(index);
-    return it ? it->text() : QString();
+    if (index < 1 || index > Count()) return {};
+    return m_model->text(index - 1);
 }
 
 bool CheckBoxList::Checked(qint32 index) const {
-    const auto* it = itemAt1(index);
-    return it && it->checkState() == Qt::Checked;
+    return index >= 1 && index <= Count() && m_model->checked(index - 1);
 }
 
 void CheckBoxList::SetChecked(qint32 index, bool checked) {
-    if (auto* it = itemAt1(index)) it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (index >= 1 && index <= Count()) m_model->setChecked(index - 1, checked);
+}
+
+void CheckBoxList::SetAllChecked(bool checked) {
+    m_model->setAllChecked(checked);
 }
 
 void CheckBoxList::Refresh() {

@@ -51,6 +51,7 @@ int frmprogress::Value() const {
 }
 
 void frmprogress::SetValue(int value) {
+    // The bar repaints itself at once whenever the new value changes its drawing, and only
+    // then: a deletion of 100,000 entries does not paint it 100,000 times.
     ProgressBar1->setValue(value);
-    ProgressBar1->repaint();
 }

@@ -18,7 +18,8 @@ public:
     static void Unload();
 
     int Value() const;
-    // Advances the bar and paints it at once, so that it moves while the caller holds the thread.
+    // Advances the bar, painting it at once when that changes its drawing, so that it moves
+    // while the caller holds the thread.
     void SetValue(int value);
 
     QProgressBar* ProgressBar1 = nullptr;

@@ -12,6 +12,26 @@ const QString Junk = QStringLiteral(
     "~.*;~*.*;*.old;*.bkp;*.diz;*.syd;*.$*;*.fts;*.dmp;*.chk;*.bad;winzip.log;rbbad.cab;ff*.tmp;"
     "fff*.tmp?");
 
+// The rules said plainly, as a reference: case folded by QChar for the letters of Windows-1252
+// that have both cases there, one star any run, one question mark one character.
+bool Reference(const QList<uint>& name, const QList<uint>& pattern) {
+    const auto fold = [](uint c) {
+        static const QString pairs = QStringLiteral(
+            "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz\u00c0\u00e0\u00c9\u00e9"
+            "\u00de\u00fe\u0160\u0161\u0152\u0153\u017d\u017e\u0178\u00ff");
+        const qsizetype at = pairs.indexOf(QChar(char16_t(c)));
+        return at >= 0 && at % 2 == 0 ? uint(pairs.at(at + 1).unicode()) : c;
+    };
+    if (pattern.isEmpty()) return name.isEmpty();
+    if (pattern.front() == '*')
+        for (qsizetype skip = 0; skip <= name.size(); ++skip)
+            if (Reference(name.mid(skip), pattern.mid(1))) return true;
+    if (pattern.front() == '*') return false;
+    if (name.isEmpty()) return false;
+    if (pattern.front() != '?' && fold(pattern.front()) != fold(name.front())) return false;
+    return Reference(name.mid(1), pattern.mid(1));
+}
+
 }  // namespace
 
 class tst_MatchSpec : public QObject {
@@ -77,6 +97,69 @@ private slots:
         const QByteArray utf8 = name.toUtf8();
         QCOMPARE(WildcardList(spec).matches(std::string_view(utf8.constData(), utf8.size())),
                  matches);
+    }
+
+    void agreesWithThePlainRules() {
+        // Names and patterns over a small alphabet, so that near misses are common. Half the
+        // patterns are made from the name itself (letters in the other case, a "?" or a "*" for
+        // some, one letter changed), so that matches are common too; a list of two elements
+        // matches when either does.
+        const QString alphabet = QStringLiteral("aAbT.~$f\u00e9\u00c9\u0160\u0161\u00de");
+        const QString wild = alphabet + QStringLiteral("**??");
+        quint32 seed = 1998;
+        const auto next = [&](quint32 bound) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % bound;
+        };
+        const auto randomPattern = [&] {
+            QString pattern;
+            for (quint32 i = next(6) + 1; i > 0; --i) pattern += wild.at(next(wild.size()));
+            return pattern;
+        };
+        const auto patternFrom = [&](const QString& name) {
+            QString pattern;
+            for (const QChar c : name) {
+                switch (next(8)) {
+                    case 0:
+                        pattern += QLatin1Char('?');
+                        break;
+                    case 1:
+                        pattern += QLatin1Char('*');
+                        break;
+                    case 2:
+                        break;  // swallowed by a star before it, or a near miss
+                    case 3:
+                        pattern += alphabet.at(next(alphabet.size()));
+                        break;
+                    case 4:
+                    case 5:
+                        pattern += c.isUpper() ? c.toLower() : c.toUpper();
+                        break;
+                    default:
+                        pattern += c;
+                }
+            }
+            return pattern.isEmpty() ? QStringLiteral("*") : pattern;
+        };
+        int matched = 0;
+        for (int round = 0; round < 6000; ++round) {
+            QString name;
+            for (quint32 i = next(7); i > 0; --i) name += alphabet.at(next(alphabet.size()));
+            const QString first = next(2) ? patternFrom(name) : randomPattern();
+            const QString second = next(3) == 0 ? patternFrom(name) : QString();
+            const QString spec = second.isEmpty() ? first : first + QLatin1Char(';') + second;
+            const bool expected = Reference(name.toUcs4(), first.toUcs4()) ||
+                                  (!second.isEmpty() && Reference(name.toUcs4(), second.toUcs4()));
+            const QByteArray utf8 = name.toUtf8();
+            QVERIFY2(MatchSpec(name, spec) == expected,
+                     qPrintable(QStringLiteral("%1 against %2").arg(name, spec)));
+            QVERIFY2(WildcardList(spec).matches(
+                         std::string_view(utf8.constData(), size_t(utf8.size()))) == expected,
+                     qPrintable(QStringLiteral("%1 against %2 in UTF-8").arg(name, spec)));
+            matched += expected;
+        }
+        // Both answers are common, so either kind of fault shows.
+        QVERIFY2(matched > 1000 && matched < 5000, qPrintable(QString::number(matched)));
     }
 
     void nameIsUsedUpToItsFirstZero() {

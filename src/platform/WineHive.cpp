@@ -22,6 +22,7 @@ constexpr quint32 kRegMultiSz = 7;
 // FILETIME of 1970-01-01: 100-nanosecond ticks since 1601.
 constexpr quint64 kTicks1601To1970 = 116444736000000000ULL;
 constexpr quint64 kTicksPerSecond = 10000000ULL;
+constexpr const char* kTooDeep = "the key is more than 512 levels deep, deeper than Windows allows";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -364,6 +365,21 @@ struct WineHive::Impl {
         bool stale = false;
         // Children in Wine's order, so that the place of a new one can be searched for.
         bool childrenSorted = true;
+
+        Node() = default;
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+        // The subtree is torn down one node at a time: a recursive teardown of a deep key
+        // would overflow the stack.
+        ~Node() {
+            std::vector<std::unique_ptr<Node>> pending = std::move(children);
+            while (!pending.empty()) {
+                std::unique_ptr<Node> node = std::move(pending.back());
+                pending.pop_back();
+                for (auto& c : node->children) pending.push_back(std::move(c));
+                node->children.clear();
+            }
+        }
     };
 
     struct ChildKey {
@@ -476,8 +492,10 @@ struct WineHive::Impl {
         QList<QStringView> parts;  // into path
         std::vector<Node*> chain;  // the nodes of parts
     };
+    // nullptr when the path is deeper than a key may be.
     Node* findOrAddPath(QString path, PathCache* cache) {
         QList<QStringView> parts = QStringView(path).split(u'\\', Qt::SkipEmptyParts);
+        if (parts.size() > kMaxKeyDepth) return nullptr;
         qsizetype shared = 0;
         while (shared < parts.size() && shared < cache->parts.size() &&
                parts[shared] == cache->parts[shared])
@@ -697,6 +715,11 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!lines.next(&line) || line != kSignature)
         return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
     if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
+    // Wine ends every line; a last line without its end is what is left of a file cut short.
+    if (!text.endsWith('\n')) {
+        lines.number = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        return fail("the file is cut short (its last line has no line end)");
+    }
 
     Impl::Block* current = nullptr;
     qsizetype pending = -1;   // start of blank and comment lines not yet placed
@@ -717,6 +740,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             qsizetype p = skipSpaces(t, close);
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
+            Impl::Node* node = d.findOrAddPath(std::move(path), &lastPath);
+            if (!node) return fail(kTooDeep);
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
             if (current) current->body = d.slice(bodyStart, leadingStart);
@@ -724,7 +749,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
-            block.node = d.findOrAddPath(std::move(path), &lastPath);
+            block.node = node;
             block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
             const Impl::BlockIt at = std::prev(d.blocks.end());
             block.node->blocks.push_back(at);
@@ -787,8 +812,9 @@ bool WineHive::hasKey(const QString& path) const {
     return d->find(path) != nullptr;
 }
 
-void WineHive::createKey(const QString& path) {
+bool WineHive::createKey(const QString& path) {
     const QStringList parts = Impl::split(path);
+    if (parts.size() > kMaxKeyDepth) return false;
     Impl::Node* node = &d->root;
     qsizetype level = 0;
     for (; level < parts.size(); ++level) {
@@ -796,7 +822,7 @@ void WineHive::createKey(const QString& path) {
         if (!child) break;
         node = child;
     }
-    if (level == parts.size()) return;
+    if (level == parts.size()) return true;
 
     // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
     // sibling that sorts after it, else after the parent's whole subtree.
@@ -816,6 +842,7 @@ void WineHive::createKey(const QString& path) {
         node = d->addChild(node, parts[level], node == parent ? childIndex : 0);
         d->insertBlock(node, before);
     }
+    return true;
 }
 
 bool WineHive::deleteKey(const QString& path) {
@@ -926,12 +953,6 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
         at = items.begin();
         for (auto i = items.begin(); i != items.end(); ++i)
             if (i->kind != Impl::Item::Other) at = i + 1;
-    }
-    // The last line of a file may lack its line end; a line put after it needs one.
-    if (at != items.begin()) {
-        Impl::Item& before = *(at - 1);
-        const QByteArrayView text = d->view(before.text);
-        if (!text.endsWith('\n')) before.text = d->own(text.toByteArray() + d->eol);
     }
     items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
     d->touch(*block);

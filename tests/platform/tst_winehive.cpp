@@ -104,7 +104,12 @@ private slots:
     void settingSameDataChangesNothing();
     void emptyHiveGainsKeys();
     void crLfHiveKeepsItsLineEnds();
-    void lastLineWithoutLineEndIsContinuedProperly();
+    void cutHiveIsRefusedAsDamaged_data();
+    void cutHiveIsRefusedAsDamaged();
+    void randomCutsAreRefusedUnlessAtALineEnd();
+    void keysDeeperThanWindowsAllowsAreRefused_data();
+    void keysDeeperThanWindowsAllowsAreRefused();
+    void keyTooDeepIsNotCreated();
     void commentsAndRepeatedKeysAreKept();
     void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
@@ -513,15 +518,93 @@ void TestWineHive::crLfHiveKeepsItsLineEnds() {
     QVERIFY(parsed(after).value(QStringLiteral("K"), QStringLiteral("B")));
 }
 
-void TestWineHive::lastLineWithoutLineEndIsContinuedProperly() {
-    const QByteArray text = kHeader + "\n[K] 1\n#time=1\n\"A\"=\"x\"";
+void TestWineHive::cutHiveIsRefusedAsDamaged_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    const QByteArray key = kHeader + "\n[Software\\\\Vendor] 1700000000\n";  // lines 5 and 6
+    const QByteArray whole = key + "#time=1d9a0b0c0d0e0f0\n\"A\"=dword:00000001\n";
+    QTest::newRow("in the signature") << QByteArray("WINE REGISTRY Version 2") << 1;
+    QTest::newRow("in a key time") << kHeader + "\n[Software\\\\Vendor] 17000" << 6;
+    QTest::newRow("after a key line's time") << kHeader + "\n[Software\\\\Vendor] 1700000000" << 6;
+    QTest::newRow("in #time=") << key + "#time=1d9a0b0" << 7;
+    QTest::newRow("in a dword") << whole + "\"B\"=dword:0000" << 9;
+    QTest::newRow("in a hex list") << whole + "\"B\"=hex:01,02,0" << 9;
+    QTest::newRow("in a continued hex line") << whole + "\"B\"=hex:01,02,\\\n  03,0" << 10;
+    QTest::newRow("between CR and LF") << QByteArray(whole).replace("\n", "\r\n").chopped(1) << 8;
+}
+
+void TestWineHive::cutHiveIsRefusedAsDamaged() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QString error;
+    QVERIFY(!WineHive::parse(text, QStringLiteral("/p/system.reg"), &error));
+    QCOMPARE(error, QStringLiteral("/p/system.reg, line %1: the file is cut short (its last line "
+                                   "has no line end)")
+                        .arg(line));
+}
+
+void TestWineHive::randomCutsAreRefusedUnlessAtALineEnd() {
+    const QByteArray text = fixture(QStringLiteral("system.reg"));
+    QVERIFY(!text.isEmpty());
+    QRandomGenerator random(20240917);
+    int cutInLine = 0;
+    for (int i = 0; i < 200; ++i) {
+        const qsizetype cut = random.bounded(text.size());
+        const QByteArray shortened = text.left(cut);
+        QString error;
+        const bool accepted =
+            WineHive::parse(shortened, QStringLiteral("system.reg"), &error).has_value();
+        // A cut right after a line end leaves a shorter hive that is whole in itself.
+        if (shortened.endsWith('\n')) continue;
+        ++cutInLine;
+        QVERIFY2(!accepted, qPrintable(QStringLiteral("cut at %1 accepted").arg(cut)));
+        QVERIFY2(error.contains(QStringLiteral("cut short")), qPrintable(error));
+    }
+    QVERIFY(cutInLine > 150);
+}
+
+void TestWineHive::keysDeeperThanWindowsAllowsAreRefused_data() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("512 levels") << 512 << true;
+    QTest::newRow("513 levels") << 513 << false;
+    QTest::newRow("200,000 levels") << 200000 << false;
+    QTest::newRow("1,000,000 levels") << 1000000 << false;
+}
+
+void TestWineHive::keysDeeperThanWindowsAllowsAreRefused() {
+    QFETCH(int, levels);
+    QFETCH(bool, accepted);
+    QByteArray path = "k";
+    path.reserve(levels * 3);
+    for (int i = 1; i < levels; ++i) path += "\\\\k";
+    const QByteArray text = kHeader + "\n[Software] 1700000000\n\n[" + path +
+                            "] 1700000000\n#time=1d9a0b0c0d0e0f0\n\"A\"=\"x\"\n";
+    QString error;
+    std::optional<WineHive> hive = WineHive::parse(text, QStringLiteral("/p/system.reg"), &error);
+    QCOMPARE(hive.has_value(), accepted);
+    if (!accepted) {
+        QCOMPARE(error, QStringLiteral("/p/system.reg, line 8: the key is more than 512 levels "
+                                       "deep, deeper than Windows allows"));
+        return;
+    }
+    QVERIFY(hive->serialize() == text);
+    const QString deepest = QString::fromLatin1(path).replace(QStringLiteral("\\\\"), "\\");
+    QCOMPARE(hive->value(deepest, QStringLiteral("A"))->data, utf16z(QStringLiteral("x")));
+    QVERIFY(hive->deleteKey(QStringLiteral("k")));
+    QVERIFY(hive->hasKey(QStringLiteral("Software")));
+}
+
+void TestWineHive::keyTooDeepIsNotCreated() {
+    const QByteArray text = kHeader + "\n[Software] 1700000000\n";
     WineHive hive = parsed(text);
+    QString path = QStringLiteral("Software");
+    for (int i = 1; i < 512; ++i) path += QStringLiteral("\\k");
+    QVERIFY(!hive.createKey(path + QStringLiteral("\\k")));
+    QVERIFY(!hive.isModified());
     QVERIFY(hive.serialize() == text);
-    QVERIFY(hive.setValue(QStringLiteral("K"), {QStringLiteral("B"), 4, QByteArray(4, '\0')}));
-    hive.createKey(QStringLiteral("L"));
-    const WineHive again = parsed(hive.serialize());
-    QCOMPARE(again.values(QStringLiteral("K")).size(), 2);
-    QVERIFY(again.hasKey(QStringLiteral("L")));
+    QVERIFY(hive.createKey(path));
+    QVERIFY(hive.hasKey(path));
 }
 
 void TestWineHive::commentsAndRepeatedKeysAreKept() {

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,11 +75,12 @@ int readFile(const QByteArray& path, QByteArray* content, FileSignature* signatu
         ::close(fd);
         return error;
     }
-    QByteArray data;
-    data.reserve(st.st_size);
-    char buffer[65536];
+    // Read straight into the buffer, which grows if the file does while it is read.
+    QByteArray data(qMax<qsizetype>(st.st_size + 1, 4096), Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (got == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -86,12 +88,75 @@ int readFile(const QByteArray& path, QByteArray* content, FileSignature* signatu
             return error;
         }
         if (n == 0) break;
-        data.append(buffer, n);
+        got += n;
     }
+    data.truncate(got);
     ::close(fd);
     *content = std::move(data);
     *signature = FileSignature::of(st);
     return 0;
+}
+
+// A hive file's bytes, mapped rather than read: parsing it and writing its untouched text back
+// use the page cache's own pages instead of a copy of the whole file. Wine and this tool replace
+// a hive by a rename and never shorten it in place, so the mapped bytes stay as they were, even
+// once the file was replaced.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept { swap(other); }
+    MappedFile& operator=(MappedFile&& other) noexcept {
+        MappedFile(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~MappedFile() {
+        if (m_base) ::munmap(m_base, m_length);
+    }
+
+    // 0 with the file mapped, else an errno; files that cannot be mapped are read instead.
+    int map(int fd, size_t length) {
+        void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (base == MAP_FAILED) return errno;
+        MappedFile mapped;
+        mapped.m_base = base;
+        mapped.m_length = length;
+        swap(mapped);
+        return 0;
+    }
+    // The bytes, valid as long as this mapping lives.
+    QByteArray bytes() const {
+        return QByteArray::fromRawData(static_cast<const char*>(m_base),
+                                       static_cast<qsizetype>(m_length));
+    }
+
+private:
+    void swap(MappedFile& other) noexcept {
+        std::swap(m_base, other.m_base);
+        std::swap(m_length, other.m_length);
+    }
+
+    void* m_base = nullptr;
+    size_t m_length = 0;
+};
+
+// Like readFile, but a regular file is mapped into *mapping and *content refers to it.
+int mapFile(const QByteArray& path, MappedFile* mapping, QByteArray* content,
+            FileSignature* signature) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    const bool mappable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (mappable && mapping->map(fd, static_cast<size_t>(st.st_size)) == 0) {
+        ::close(fd);
+        *content = mapping->bytes();
+        *signature = FileSignature::of(st);
+        return 0;
+    }
+    ::close(fd);
+    *mapping = MappedFile();
+    return readFile(path, content, signature);
 }
 
 // The "#arch=" line of a hive file's header, so that a hive we create matches its sibling.
@@ -205,6 +270,7 @@ const int kWineStarted = -1;  // the Wine server started while the new file was 
 
 struct HiveFiles::Impl {
     struct Slot {
+        MappedFile mapping;  // the file the hive was parsed from; outlives the hive
         std::optional<WineHive> hive;
         FileSignature loaded;
         QString failure;  // why the file as it is now cannot be loaded
@@ -237,7 +303,7 @@ struct HiveFiles::Impl {
 
     // Writes text to a new file beside target and renames it over target, unless a Wine server
     // started on the prefix meanwhile (kWineStarted). 0 or an errno.
-    int writeAtomically(const QString& target, const QByteArray& text, bool exists) {
+    int writeAtomically(const QString& target, const QList<QByteArrayView>& text, bool exists) {
         const QFileInfo info(target);
         removeStaleTemporaries(QFile::encodeName(info.absolutePath()),
                                QFile::encodeName(info.fileName()));
@@ -262,15 +328,17 @@ struct HiveFiles::Impl {
             ::umask(mask);
             if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
         }
-        const char* data = text.constData();
-        qint64 left = text.size();
-        while (left > 0) {
-            const qint64 n = write(fd, data, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(errno);
-            if (n == 0) return fail(EIO);
-            data += n;
-            left -= n;
+        for (const QByteArrayView& piece : text) {
+            const char* data = piece.data();
+            qint64 left = piece.size();
+            while (left > 0) {
+                const qint64 n = write(fd, data, left);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return fail(errno);
+                if (n == 0) return fail(EIO);
+                data += n;
+                left -= n;
+            }
         }
         if (::fsync(fd) != 0) return fail(errno);
         // A server that started while the file was written would undo the change when it exits:
@@ -331,7 +399,7 @@ struct HiveFiles::Impl {
     bool store(HiveId id, const QString& target, bool exists, QString* error) {
         Slot& s = slot(id);
         const QString path = pathOf(id);
-        if (const int e = writeAtomically(target, s.hive->serialize(), exists)) {
+        if (const int e = writeAtomically(target, s.hive->pieces(), exists)) {
             if (error)
                 *error = QStringLiteral("Could not save %1: %2")
                              .arg(path, e == kWineStarted ? wineRunning() : systemError(e));
@@ -377,12 +445,13 @@ WineHive* HiveFiles::hive(HiveId id, QString* error) {
     s.failed.reset();
     ++s.generation;
     if (!now.exists) {
+        s.mapping = MappedFile();
         s.hive = d->emptyHive(id);
         s.loaded = now;
         return &*s.hive;
     }
     QByteArray content;
-    if (const int e = readFile(encoded, &content, &now)) {
+    if (const int e = mapFile(encoded, &s.mapping, &content, &now)) {
         if (e == ENOENT) return hive(id, error);
         if (error) *error = QStringLiteral("Could not read %1: %2").arg(path, systemError(e));
         return nullptr;
@@ -390,6 +459,7 @@ WineHive* HiveFiles::hive(HiveId id, QString* error) {
     QString parseError;
     std::optional<WineHive> parsed = WineHive::parse(content, path, &parseError);
     if (!parsed) {
+        s.mapping = MappedFile();
         s.failed = now;
         s.failure = parseError;
         if (error) *error = parseError;
@@ -434,7 +504,7 @@ bool HiveFiles::saveAll(const QList<HiveId>& ids, QString* error) {
             const QString path = d->pathOf(back.id);
             int e = 0;
             if (back.before)
-                e = d->writeAtomically(back.target, *back.before, true);
+                e = d->writeAtomically(back.target, {*back.before}, true);
             else if (::unlink(QFile::encodeName(back.target).constData()) != 0)
                 e = errno;
             discardChanges(back.id);
@@ -483,6 +553,7 @@ bool HiveFiles::saveAll(const QList<HiveId>& ids, QString* error) {
 void HiveFiles::discardChanges(HiveId id) {
     Impl::Slot& s = d->slot(id);
     s.hive.reset();
+    s.mapping = MappedFile();
 }
 
 void HiveFiles::setWriteFunction(WriteFunction write) {

@@ -781,23 +781,49 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     return hive;
 }
 
-QByteArray WineHive::serialize() const {
-    if (!d->edited) return d->source;
-    // Two walks over the pieces: the first sizes the buffer, the second fills it.
-    const auto forEachPiece = [this](auto f) {
-        f(d->view(d->header));
-        for (const Impl::Block& block : d->blocks) {
-            f(d->view(block.leading));
-            f(d->view(block.keyLine));
-            if (!block.split) f(d->view(block.body));
-            for (const Impl::Item& item : block.items) f(d->view(item.text));
+QList<QByteArrayView> WineHive::pieces() const {
+    QList<QByteArrayView> out;
+    if (!d->edited) {
+        out.append(d->source);
+        return out;
+    }
+    // Neighbouring slices of the parsed file are handed out as one.
+    const char* start = nullptr;
+    qsizetype length = 0;
+    const auto add = [&](const Impl::Span& span) {
+        const QByteArrayView piece = d->view(span);
+        if (piece.isEmpty()) return;
+        if (span.offset >= 0 && start && start + length == piece.data()) {
+            length += piece.size();
+            return;
         }
+        if (start) out.append(QByteArrayView(start, length));
+        start = piece.data();
+        length = piece.size();
     };
+    add(d->header);
+    for (const Impl::Block& block : d->blocks) {
+        add(block.leading);
+        add(block.keyLine);
+        if (!block.split) add(block.body);
+        for (const Impl::Item& item : block.items) add(item.text);
+    }
+    if (start) out.append(QByteArrayView(start, length));
+    return out;
+}
+
+QByteArray WineHive::serialize() const {
+    // Text parsed in place (QByteArray::fromRawData) is copied: the copy may outlive it.
+    if (!d->edited)
+        return d->source.data_ptr().isMutable()
+                   ? d->source
+                   : QByteArray(d->source.constData(), d->source.size());
+    const QList<QByteArrayView> parts = pieces();
     qsizetype size = 0;
-    forEachPiece([&](QByteArrayView piece) { size += piece.size(); });
+    for (const QByteArrayView& piece : parts) size += piece.size();
     QByteArray out;
     out.reserve(size);
-    forEachPiece([&](QByteArrayView piece) { out += piece; });
+    for (const QByteArrayView& piece : parts) out += piece;
     return out;
 }
 

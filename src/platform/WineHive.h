@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,11 +34,15 @@ public:
     // and, when not empty, the prefix architecture ("win64").
     static WineHive empty(const QString& relativeTo, const QString& arch = {});
 
+    // The hive keeps text; text made with QByteArray::fromRawData must outlive the hive.
     // nullopt with *error = "<fileName>, line N: what is wrong" when the text does not parse,
     // holds a key deeper than kMaxKeyDepth, or is cut short (its last line has no line end).
     static std::optional<WineHive> parse(const QByteArray& text, const QString& fileName,
                                          QString* error);
     QByteArray serialize() const;
+    // The same text as a few pieces in order, without copying it: text never changed is handed
+    // out as it was read. The views stay valid until the hive is changed or destroyed.
+    QList<QByteArrayView> pieces() const;
 
     // True once a key or value changed since parsing (or since setUnmodified()).
     bool isModified() const;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -312,6 +313,106 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool wi
     return nullptr;
 }
 
+char16_t asciiLower(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+}
+
+template <typename Text>
+bool isAscii(Text text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (QChar(text[i]).unicode() >= 0x80) return false;
+    return true;
+}
+
+// The text a key name is known by among its siblings, whose letters compare in lower case (see
+// sameKey): a plain ASCII name is its own key, without a copy; any other name's key is its
+// lower-case form.
+class KeyText {
+public:
+    explicit KeyText(QStringView name) {
+        if (isAscii(name)) {
+            view = name;
+        } else {
+            m_spare = name.toString().toLower();
+            view = m_spare;
+        }
+    }
+    explicit KeyText(QLatin1StringView name) {
+        if (!isAscii(name)) {
+            m_spare = QString(name).toLower();
+            view = m_spare;
+            return;
+        }
+        m_buffer.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) m_buffer[i] = QChar(name[i]).unicode();
+        view = QStringView(m_buffer.constData(), m_buffer.size());
+    }
+    KeyText(const KeyText&) = delete;
+    KeyText& operator=(const KeyText&) = delete;
+
+    // What a key of this name keeps besides its name: nothing for a plain ASCII name.
+    static QString storedFor(const QString& name) {
+        return isAscii(QStringView(name)) ? QString() : name.toLower();
+    }
+
+    QStringView view;
+
+private:
+    QVarLengthArray<char16_t, 64> m_buffer;
+    QString m_spare;
+};
+
+bool sameKey(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode())) return false;
+    return true;
+}
+
+bool keyBefore(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = asciiLower(a[i].unicode());
+        const char16_t y = asciiLower(b[i].unicode());
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+size_t keyHash(QStringView key, size_t seed) {
+    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
+    for (const QChar c : key) h = (h ^ asciiLower(c.unicode())) * 0x100000001b3ULL;
+    return h;
+}
+
+inline QString toQString(QStringView s) {
+    return s.toString();
+}
+inline QString toQString(QLatin1StringView s) {
+    return QString(s);
+}
+
+// The names of a key line's path when it is plain: ASCII without escapes, names separated by
+// "\\". t starts with the '['; *end is set just past the ']'. false for any other path.
+bool plainPath(QByteArrayView t, std::vector<QLatin1StringView>* parts, qsizetype* end) {
+    parts->clear();
+    qsizetype start = 1;
+    for (qsizetype p = 1; p < t.size(); ++p) {
+        const char c = t[p];
+        if (c == ']' || (c == '\\' && p + 1 < t.size() && t[p + 1] == '\\')) {
+            if (p > start) parts->emplace_back(t.data() + start, p - start);
+            if (c == ']') {
+                *end = p + 1;
+                return true;
+            }
+            start = ++p + 1;
+            continue;
+        }
+        if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return false;
+}
+
 quint64 fileTimeNow() {
     using namespace std::chrono;
     const auto ticks =
@@ -348,14 +449,14 @@ struct WineHive::Impl {
         Node* node = nullptr;
         quint64 order = 0;  // grows along the file; compares the places of two blocks
     };
-    using BlockList = std::list<Block>;
+    using BlockList = std::pmr::list<Block>;
     using BlockIt = BlockList::iterator;
 
     struct Node {
         QString name;
-        QString folded;  // lower-case name: the key among its siblings
+        QString folded;  // the lower-case name when it is not plain ASCII (KeyText)
         Node* parent = nullptr;
-        std::vector<std::unique_ptr<Node>> children;
+        QVarLengthArray<Node*, 1> children;  // most keys have one subkey or none
         QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
         // First and last block of the whole subtree in file order (when hasSpan), not to be
         // trusted while stale.
@@ -365,30 +466,41 @@ struct WineHive::Impl {
         bool stale = false;
         // Children in Wine's order, so that the place of a new one can be searched for.
         bool childrenSorted = true;
-
-        Node() = default;
-        Node(const Node&) = delete;
-        Node& operator=(const Node&) = delete;
-        // The subtree is torn down one node at a time: a recursive teardown of a deep key
-        // would overflow the stack.
-        ~Node() {
-            std::vector<std::unique_ptr<Node>> pending = std::move(children);
-            while (!pending.empty()) {
-                std::unique_ptr<Node> node = std::move(pending.back());
-                pending.pop_back();
-                for (auto& c : node->children) pending.push_back(std::move(c));
-                node->children.clear();
-            }
-        }
     };
+
+    // Nodes live in chunks that never move, so that pointers to them stay valid, and the tree
+    // is torn down chunk by chunk: never by recursion, which a deep key would overflow. The
+    // nodes of a deleted key stay until the hive goes.
+    class NodeArena {
+    public:
+        Node* make() {
+            if (m_chunks.empty() || m_used == kChunk) {
+                m_chunks.push_back(std::make_unique<Node[]>(kChunk));
+                m_used = 0;
+            }
+            return &m_chunks.back()[m_used++];
+        }
+
+    private:
+        static constexpr size_t kChunk = 256;
+        std::vector<std::unique_ptr<Node[]>> m_chunks;
+        size_t m_used = 0;
+    };
+
+    // The name a node is known by among its siblings (KeyText).
+    static QStringView keyOf(const Node* node) {
+        return node->folded.isEmpty() ? QStringView(node->name) : QStringView(node->folded);
+    }
 
     struct ChildKey {
         const Node* parent;
-        QString folded;
-        bool operator==(const ChildKey&) const = default;
+        QStringView key;  // the child's own key text (keyOf), or one looked for (KeyText)
+        bool operator==(const ChildKey& o) const {
+            return parent == o.parent && sameKey(key, o.key);
+        }
     };
     friend size_t qHash(const ChildKey& key, size_t seed) {
-        return qHashMulti(seed, key.parent, key.folded);
+        return keyHash(key.key, qHash(key.parent, seed));
     }
 
     // Blocks are numbered this far apart, leaving room for blocks inserted later.
@@ -398,8 +510,12 @@ struct WineHive::Impl {
     std::deque<QByteArray> written;
     Span header;
     QByteArray eol = "\n";
-    BlockList blocks;
+    // Blocks come from a pool that gives their memory back only with the hive: a hive holds
+    // tens of thousands of them, and few are ever removed.
+    std::pmr::monotonic_buffer_resource blockPool;
+    BlockList blocks{&blockPool};
     Node root;
+    NodeArena arena;
     QHash<ChildKey, Node*> nodes;
     bool modified = false;
     // False while the text is still exactly the parsed file.
@@ -434,88 +550,88 @@ struct WineHive::Impl {
         return s;
     }
 
-    static QStringList split(const QString& path) {
-        return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    static QList<QStringView> split(const QString& path) {
+        return QStringView(path).split(u'\\', Qt::SkipEmptyParts);
     }
 
-    Node* child(const Node* parent, const QString& name) const {
-        return nodes.value(ChildKey{parent, lowered(name)});
+    template <typename Name>
+    Node* child(const Node* parent, Name name) const {
+        const KeyText key(name);
+        return nodes.value(ChildKey{parent, key.view});
     }
 
     Node* find(const QString& path) const {
         const Node* node = &root;
-        for (const QString& part : split(path)) {
+        for (const QStringView part : split(path)) {
             node = child(node, part);
             if (!node) return nullptr;
         }
         return const_cast<Node*>(node);
     }
 
-    Node* addChild(Node* parent, const QString& name, qsizetype childIndex) {
-        auto child = std::make_unique<Node>();
-        child->name = name;
-        child->folded = lowered(name);
+    Node* addChild(Node* parent, QString name, qsizetype childIndex) {
+        Node* child = arena.make();
+        child->folded = KeyText::storedFor(name);
+        child->name = std::move(name);
         child->parent = parent;
-        Node* raw = child.get();
-        nodes.insert(ChildKey{parent, child->folded}, raw);
+        const QStringView key = keyOf(child);
+        nodes.insert(ChildKey{parent, key}, child);
         auto& siblings = parent->children;
         if (parent->childrenSorted) {
             const bool afterPrevious =
-                childIndex == 0 || siblings[childIndex - 1]->folded <= child->folded;
+                childIndex == 0 || !keyBefore(key, keyOf(siblings[childIndex - 1]));
             const bool beforeNext = childIndex == static_cast<qsizetype>(siblings.size()) ||
-                                    child->folded < siblings[childIndex]->folded;
+                                    keyBefore(key, keyOf(siblings[childIndex]));
             parent->childrenSorted = afterPrevious && beforeNext;
         }
-        siblings.insert(siblings.begin() + childIndex, std::move(child));
-        return raw;
+        siblings.insert(siblings.begin() + childIndex, child);
+        return child;
     }
 
     // Index of the first child that sorts after name, or the number of children.
-    static qsizetype childPlace(const Node* parent, const QString& name) {
-        const QString folded = lowered(name);
+    static qsizetype childPlace(const Node* parent, QStringView name) {
+        const KeyText key(name);
         const auto& siblings = parent->children;
-        const auto sortsAfter = [&](const std::unique_ptr<Node>& c) { return folded < c->folded; };
-        const auto at =
-            parent->childrenSorted
-                ? std::upper_bound(siblings.begin(), siblings.end(), folded,
-                                   [](const QString& f, const std::unique_ptr<Node>& c) {
-                                       return f < c->folded;
-                                   })
-                : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
+        const auto sortsAfter = [&](const Node* c) { return keyBefore(key.view, keyOf(c)); };
+        const auto at = parent->childrenSorted
+                            ? std::upper_bound(siblings.begin(), siblings.end(), key.view,
+                                               [](QStringView k, const Node* c) {
+                                                   return keyBefore(k, keyOf(c));
+                                               })
+                            : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
         return at - siblings.begin();
     }
 
     // Keys in a file mostly share their leading names with the key before them: names spelled
     // exactly as that key's are its nodes.
     struct PathCache {
-        QString path;
-        QList<QStringView> parts;  // into path
-        std::vector<Node*> chain;  // the nodes of parts
+        std::vector<Node*> chain;  // the nodes of the key before
     };
-    // nullptr when the path is deeper than a key may be.
-    Node* findOrAddPath(QString path, PathCache* cache) {
-        QList<QStringView> parts = QStringView(path).split(u'\\', Qt::SkipEmptyParts);
-        if (parts.size() > kMaxKeyDepth) return nullptr;
+    // parts: the names of a key's path (QStringView or QLatin1StringView). nullptr when the path
+    // is deeper than a key may be.
+    template <typename Parts>
+    Node* findOrAddPath(const Parts& parts, PathCache* cache) {
+        const qsizetype count = static_cast<qsizetype>(parts.size());
+        if (count > kMaxKeyDepth) return nullptr;
         qsizetype shared = 0;
-        while (shared < parts.size() && shared < cache->parts.size() &&
-               parts[shared] == cache->parts[shared])
+        const qsizetype known = static_cast<qsizetype>(cache->chain.size());
+        while (shared < count && shared < known && parts[shared] == cache->chain[shared]->name)
             ++shared;
         cache->chain.resize(shared);
         Node* node = shared ? cache->chain.back() : &root;
-        for (qsizetype i = shared; i < parts.size(); ++i) {
-            const QString name = parts[i].toString();
-            Node* c = child(node, name);
-            node = c ? c : addChild(node, name, static_cast<qsizetype>(node->children.size()));
+        for (qsizetype i = shared; i < count; ++i) {
+            Node* c = child(node, parts[i]);
+            node = c ? c
+                     : addChild(node, toQString(parts[i]),
+                                static_cast<qsizetype>(node->children.size()));
             cache->chain.push_back(node);
         }
-        cache->parts = std::move(parts);
-        cache->path = std::move(path);
         return node;
     }
 
     void forgetSubtree(Node* node) {
-        nodes.remove(ChildKey{node->parent, node->folded});
-        for (const auto& c : node->children) forgetSubtree(c.get());
+        nodes.remove(ChildKey{node->parent, keyOf(node)});
+        for (Node* c : node->children) forgetSubtree(c);
     }
 
     static bool isUnder(const Node* node, const Node* ancestor) {
@@ -534,8 +650,8 @@ struct WineHive::Impl {
         if (!node->stale) return;
         node->hasSpan = false;
         for (BlockIt b : node->blocks) widenSpan(node, b, b);
-        for (const auto& c : node->children) {
-            refreshSpan(c.get());
+        for (Node* c : node->children) {
+            refreshSpan(c);
             if (c->hasSpan) widenSpan(node, c->first, c->last);
         }
         node->stale = false;
@@ -725,6 +841,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     qsizetype pending = -1;   // start of blank and comment lines not yet placed
     qsizetype bodyStart = 0;  // just past the key line of the current block
     Impl::PathCache lastPath;
+    std::vector<QLatin1StringView> plainParts;
+    d.nodes.reserve(text.size() / 256);
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;
@@ -734,14 +852,21 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             continue;
         }
         if (t[0] == '[') {
-            QString path;
-            const qsizetype close = parseEscaped(t, 1, ']', &path);
-            if (close < 0) return fail("malformed key");
+            qsizetype close = -1;
+            Impl::Node* node = nullptr;
+            if (plainPath(t, &plainParts, &close)) {
+                node = d.findOrAddPath(plainParts, &lastPath);
+            } else {
+                QString path;
+                close = parseEscaped(t, 1, ']', &path);
+                if (close < 0) return fail("malformed key");
+                node =
+                    d.findOrAddPath(QStringView(path).split(u'\\', Qt::SkipEmptyParts), &lastPath);
+            }
+            if (!node) return fail(kTooDeep);
             qsizetype p = skipSpaces(t, close);
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
-            Impl::Node* node = d.findOrAddPath(std::move(path), &lastPath);
-            if (!node) return fail(kTooDeep);
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
             if (current) current->body = d.slice(bodyStart, leadingStart);
@@ -839,7 +964,7 @@ bool WineHive::hasKey(const QString& path) const {
 }
 
 bool WineHive::createKey(const QString& path) {
-    const QStringList parts = Impl::split(path);
+    const QList<QStringView> parts = Impl::split(path);
     if (parts.size() > kMaxKeyDepth) return false;
     Impl::Node* node = &d->root;
     qsizetype level = 0;
@@ -857,7 +982,7 @@ bool WineHive::createKey(const QString& path) {
     Impl::BlockIt before = d->blocks.end();
     bool placed = false;
     if (childIndex < static_cast<qsizetype>(parent->children.size())) {
-        Impl::Node* next = parent->children[childIndex].get();
+        Impl::Node* next = parent->children[childIndex];
         before = d->firstBlockUnder(next);
         placed = next->hasSpan;
     }
@@ -865,7 +990,7 @@ bool WineHive::createKey(const QString& path) {
 
     if (!parent->blocks.empty()) d->touch(*parent->blocks.front());
     for (; level < parts.size(); ++level) {
-        node = d->addChild(node, parts[level], node == parent ? childIndex : 0);
+        node = d->addChild(node, parts[level].toString(), node == parent ? childIndex : 0);
         d->insertBlock(node, before);
     }
     return true;
@@ -893,8 +1018,7 @@ bool WineHive::deleteKey(const QString& path) {
     }
     for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
     d->forgetSubtree(node);
-    std::erase_if(parent->children,
-                  [node](const std::unique_ptr<Impl::Node>& c) { return c.get() == node; });
+    parent->children.removeOne(node);
     d->modified = true;
     d->edited = true;
     // The parent stays, as on Windows, even when the removed subtree was all that wrote it out.
@@ -908,7 +1032,7 @@ bool WineHive::deleteKey(const QString& path) {
 QStringList WineHive::subkeys(const QString& path) const {
     QStringList out;
     if (const Impl::Node* node = d->find(path))
-        for (const auto& child : node->children) out.append(child->name);
+        for (const Impl::Node* child : node->children) out.append(child->name);
     return out;
 }
 

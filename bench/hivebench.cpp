@@ -87,16 +87,18 @@ int changeOne(const QString& prefix, const QString& expected) {
     return 0;
 }
 
-// A hive of about megabytes MB in Wine's format, shaped like a big system.reg: nested keys with
-// text, number, expandable, list and long binary values.
+// A hive of about megabytes MB in Wine's format, shaped like a big system.reg: nested keys in
+// Wine's order with text, number, expandable, list and long binary values.
 int generate(const QString& out, int megabytes) {
     QByteArray text =
         "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
         "#arch=win32\n";
     const qsizetype target = qsizetype(megabytes) * 1024 * 1024;
     for (int k = 0; text.size() < target; ++k) {
-        text += "\n[Software\\\\Vendor" + QByteArray::number(k / 1000) + "\\\\Product" +
-                QByteArray::number(k % 1000) + "\\\\Settings] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
+        // Keys in Wine's order: siblings sorted by name.
+        text += "\n[Software\\\\Vendor" + QByteArray::number(k / 1000).rightJustified(3, '0') +
+                "\\\\Product" + QByteArray::number(k % 1000).rightJustified(3, '0') +
+                "\\\\Settings] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
         text += "@=\"Product " + QByteArray::number(k) + "\"\n";
         text += "\"InstallDir\"=\"C:\\\\Program Files\\\\Vendor\\\\Product" +
                 QByteArray::number(k) + "\"\n";

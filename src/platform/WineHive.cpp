@@ -516,7 +516,10 @@ struct WineHive::Impl {
     BlockList blocks{&blockPool};
     Node root;
     NodeArena arena;
-    QHash<ChildKey, Node*> nodes;
+    // Children are found by a binary search while their parent keeps them in order, as Wine
+    // writes them; this index, made the first time a parent is out of order, finds the others.
+    mutable QHash<ChildKey, Node*> index;
+    mutable bool indexed = false;
     bool modified = false;
     // False while the text is still exactly the parsed file.
     bool edited = false;
@@ -557,7 +560,32 @@ struct WineHive::Impl {
     template <typename Name>
     Node* child(const Node* parent, Name name) const {
         const KeyText key(name);
-        return nodes.value(ChildKey{parent, key.view});
+        const auto& c = parent->children;
+        if (c.isEmpty()) return nullptr;
+        if (!parent->childrenSorted) {
+            indexChildren();
+            return index.value(ChildKey{parent, key.view});
+        }
+        // A file that Wine wrote names each key after its elder siblings.
+        if (keyBefore(keyOf(c.back()), key.view)) return nullptr;
+        const auto at =
+            std::lower_bound(c.begin(), c.end(), key.view,
+                             [](const Node* n, QStringView k) { return keyBefore(keyOf(n), k); });
+        return at != c.end() && sameKey(keyOf(*at), key.view) ? *at : nullptr;
+    }
+
+    void indexChildren() const {
+        if (indexed) return;
+        indexed = true;
+        std::vector<const Node*> pending{&root};
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            for (Node* c : node->children) {
+                index.insert(ChildKey{node, keyOf(c)}, c);
+                pending.push_back(c);
+            }
+        }
     }
 
     Node* find(const QString& path) const {
@@ -575,7 +603,7 @@ struct WineHive::Impl {
         child->name = std::move(name);
         child->parent = parent;
         const QStringView key = keyOf(child);
-        nodes.insert(ChildKey{parent, key}, child);
+        if (indexed) index.insert(ChildKey{parent, key}, child);
         auto& siblings = parent->children;
         if (parent->childrenSorted) {
             const bool afterPrevious =
@@ -630,7 +658,7 @@ struct WineHive::Impl {
     }
 
     void forgetSubtree(Node* node) {
-        nodes.remove(ChildKey{node->parent, keyOf(node)});
+        if (indexed) index.remove(ChildKey{node->parent, keyOf(node)});
         for (Node* c : node->children) forgetSubtree(c);
     }
 
@@ -842,7 +870,6 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     qsizetype bodyStart = 0;  // just past the key line of the current block
     Impl::PathCache lastPath;
     std::vector<QLatin1StringView> plainParts;
-    d.nodes.reserve(text.size() / 256);
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;

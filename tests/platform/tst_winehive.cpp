@@ -99,6 +99,7 @@ private slots:
     void manyNewKeysAtOnePlaceKeepWineOrder();
     void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
     void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
+    void keysAreFoundAmongSortedAndUnsortedSiblings();
     void deletedKeyTakesItsSubtreeAndKeepsParent();
     void valueOfKeyWithoutOwnBlockGetsOne();
     void settingSameDataChangesNothing();
@@ -452,6 +453,36 @@ void TestWineHive::newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne() {
     QStringList written;
     for (const QString& path : keyLinePaths(hive.serialize())) written.append(path.mid(2));
     QCOMPARE(written, expected);
+}
+
+void TestWineHive::keysAreFoundAmongSortedAndUnsortedSiblings() {
+    // S keeps Wine's order, U does not; a key repeated later in the file is the same key.
+    WineHive hive = parsed(kHeader +
+                           "\n[S\\\\a] 1\n\n[S\\\\B] 1\n\n[S\\\\b\\\\x] 1\n\n[S\\\\\\x00c4] 1\n"
+                           "\n[U\\\\m] 1\n\n[U\\\\K] 1\n\n[U\\\\\\x00e4] 1\n\n[U\\\\k\\\\y] 1\n"
+                           "\n[S\\\\A] 1\n\"late\"=\"1\"\n");
+    for (const char* path :
+         {"s\\A", "S\\b", "S\\B\\X", "S\\\u00e4", "u\\M", "U\\k", "U\\\u00c4", "U\\K\\Y"})
+        QVERIFY2(hive.hasKey(QString::fromUtf8(path)), path);
+    for (const char* path : {"S\\c", "S\\A\\x", "U\\a", "U\\z", "U\\k\\x"})
+        QVERIFY2(!hive.hasKey(QString::fromUtf8(path)), path);
+    QCOMPARE(hive.subkeys(QStringLiteral("S")),
+             QStringList({"a", "B", QString::fromUtf8("\u00c4")}));
+    QVERIFY(hive.value(QStringLiteral("S\\a"), QStringLiteral("late")));
+
+    // Keys made and deleted afterwards are found, or not, the same way.
+    for (const char* parent : {"S", "U"}) {
+        const QString p = QString::fromLatin1(parent);
+        QVERIFY(hive.createKey(p + QStringLiteral("\\New\\Deeper")));
+        QVERIFY(hive.hasKey(p + QStringLiteral("\\NEW\\deeper")));
+        QVERIFY(hive.createKey(p + QStringLiteral("\\0")));
+        QVERIFY(hive.hasKey(p + QStringLiteral("\\0")));
+        QVERIFY(hive.deleteKey(p + QStringLiteral("\\new")));
+        QVERIFY(!hive.hasKey(p + QStringLiteral("\\New\\Deeper")));
+        QVERIFY(!hive.hasKey(p + QStringLiteral("\\New")));
+    }
+    QVERIFY(hive.hasKey(QStringLiteral("U\\m")));
+    QVERIFY(hive.hasKey(QStringLiteral("S\\b\\x")));
 }
 
 void TestWineHive::deletedKeyTakesItsSubtreeAndKeepsParent() {

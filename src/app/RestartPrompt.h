@@ -1,36 +1,30 @@
 #pragma once
 
-#include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
-
-#include <functional>
 
 class QWidget;
 
 // The question, when the tool closes after a change that needs Windows to restart, whether to
 // restart the machine now. On Linux the machine is a Wine prefix: Yes runs "wineboot --restart"
-// for it when Wine is installed (an argument list, never a shell); otherwise the user is told
-// that the changes apply at the machine's next start.
+// for a prefix that Wine made (an argument list, never a shell) and waits for it with the
+// window still painting; a restart that fails is reported with Wine's own words. A machine that
+// Wine did not make, such as the tool's own, is never handed to Wine (wineboot would first turn
+// it into a full Wine prefix): Yes tells that the settings apply at its next start.
 class RestartPrompt {
 public:
-    // Starts a program without waiting for it; false when it could not be started.
-    using Runner = std::function<bool(const QString& program, const QStringList& arguments,
-                                      const QProcessEnvironment& environment)>;
-    // The full path of a program found on PATH, empty when there is none.
-    using Finder = std::function<QString(const QString& name)>;
-
-    explicit RestartPrompt(QString prefixDir, Runner runner = {}, Finder finder = {});
+    explicit RestartPrompt(QString prefixDir);
 
     void Run(QWidget* owner);
 
     static const QString Caption;
     static const QString Question;
+    static const QString NotWineMachine;
     static const QString NoWine;
-    static const QString NotStarted;
+    static const QString Failed;
 
 private:
+    // Runs the restart and waits for it; empty on success, else why it failed.
+    QString Restart(QWidget* owner, const QString& program, const QStringList& arguments);
+
     QString m_prefixDir;
-    Runner m_runner;
-    Finder m_finder;
 };

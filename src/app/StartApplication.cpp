@@ -1,6 +1,9 @@
 #include "app/StartApplication.h"
 
+#include "app/MachineReport.h"
 #include "app/frmmain.h"
+#include "platform/MachineEnvironment.h"
+#include "platform/Prefix.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
 #include "stores/AppContext.h"
@@ -26,14 +29,17 @@ frmLogin* Application::LoginWindow() const {
 }
 
 int Application::StartApplication() {
+    MachineReport::PrintMachine(m_ctx.prefix, m_ctx.environment.windowsVersionFound());
     // Message boxes take the window background of the system's colour scheme.
-    const QColor window = QApplication::palette().color(QPalette::Window);
+    // (Windows' system colour 5, COLOR_WINDOW: the background of text fields and lists, white
+    // by default, not the grey face of dialogs.)
+    const QColor window = QApplication::palette().color(QPalette::Base);
     modDialogs::SetBaseColour(window.isValid() ? window : QColor(Qt::white));
     QApplication::setWindowIcon(
         QIcon(LoadPicture(m_ctx.appFolder, QStringLiteral("logo.svg"), 48)));
 
     if (m_passwords->IsPasswordSet()) {
-        m_login = new frmLogin(*m_passwords, [this] { ShowMainWindow(); });
+        m_login = new frmLogin(*m_passwords, [this] { return ShowMainWindow(); });
         m_login->setObjectName(QStringLiteral("frmLogin"));
         m_login->show();
         m_started = true;

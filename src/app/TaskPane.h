@@ -19,6 +19,7 @@ public:
 
     const QString& key() const { return m_key; }
     const QString& text() const { return m_text; }
+    const QIcon& icon() const { return m_icon; }
     Kind kind() const { return m_kind; }
     bool bold() const { return m_bold; }
     void SetKind(Kind kind);

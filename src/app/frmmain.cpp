@@ -1,7 +1,10 @@
 #include "app/frmmain.h"
 
+#include "app/MachineReport.h"
 #include "app/TaskPane.h"
+#include "help/HTMLHelp.h"
 #include "help/frmAbout.h"
+#include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
@@ -18,6 +21,7 @@
 #include "security/frmremovepass.h"
 #include "stores/AppContext.h"
 #include "stores/ToolKeys.h"
+#include "tweaks/BackupSet.h"
 #include "tweaks/IePanel.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
@@ -138,6 +142,8 @@ frmmain::frmmain(AppContext& ctx, QWidget* parent)
 }
 
 frmmain::~frmmain() {
+    // Help windows have no owner; they go with the main window, as with the process.
+    HTMLHelp().HHClose();
     // An About box without an owner goes with the main window, as it would with the process.
     delete m_about;
 }
@@ -234,8 +240,13 @@ void frmmain::BuildPanels() {
     Frame23 = maintenance.Frame23;
     Frame24 = maintenance.Frame24;
     Frame25 = maintenance.Frame25;
-    for (TaskPanel* panel : Panels())
+    for (TaskPanel* panel : Panels()) {
         connect(panel, &TaskPanel::exitRequested, this, &QWidget::close);
+        connect(panel, &TaskPanel::taskStopped, this, [this] {
+            if (m_stopping > 0 && --m_stopping == 0) FinishClosing();
+        });
+    }
+    connect(Frame18, &IePanel::defaultFoldersRequested, this, &frmmain::ShowDefaultFolders);
 }
 
 bool frmmain::Form_Load() {
@@ -243,13 +254,17 @@ bool frmmain::Form_Load() {
     Frame16->ShowMemoryInfo();
     // 2. The Windows folder.
     m_ctx.sSave = m_ctx.environment.value(QStringLiteral("WINDIR"));
-    // 3-4. Windows 98 (4.10), 98 SE (4.10) and ME (4.90) only; compared in whole numbers.
-    const int version = m_ctx.environment.windowsVersion();
-    if (version > 490 || version < 410) {
-        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle, this);
+    // 3-4. Windows 98 (4.10), 98 SE (4.10) and ME (4.90) only; compared in whole numbers. The
+    // window has not been shown, so the refusal stands alone, with the way out on stderr.
+    const WindowsVersion version = m_ctx.environment.windowsVersionFound();
+    if (version.number > 490 || version.number < 410) {
+        MachineReport::PrintRefusal(m_ctx.prefix, version);
+        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle);
         return false;
     }
-    // On Windows the installer made the tool's key; here the first accepted start does.
+    // On Windows the installer kept the original settings and made the tool's key; here the
+    // first accepted start does, before anything is changed.
+    BackupSet::Install(m_ctx, this);
     EnsureToolKeys(m_ctx.registry);
     // 5.
     setWindowTitle(AppInfo::TitleAndVersion());
@@ -381,8 +396,12 @@ void frmmain::mnu_rempassword_Click() {
 // Restore points do not exist on Windows 98; the command is offered and does nothing.
 void frmmain::restore_menu_Click() {}
 
-// The help viewer is not part of this build yet; the command does nothing.
-void frmmain::help_menu2_Click() {}
+// The Help command: the help file's contents in the help viewer.
+void frmmain::help_menu2_Click() {
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->CHMFile = m_ctx.appFolder + QStringLiteral("/veltrane.chm");
+    hHelp->HHDisplayContents();
+}
 
 void frmmain::mnu_exit_Click() {
     close();
@@ -394,10 +413,19 @@ void frmmain::about_menu_Click() {
 
 void frmmain::ShowAbout(bool owned) {
     ShowSingle(m_about, [this, owned] {
-        auto* about = new frmAbout(m_ctx.appFolder, owned ? this : nullptr);
+        auto* about = new frmAbout(m_ctx.appFolder, m_ctx.prefix.displayDir(),
+                                   AboutLinks::Read(m_ctx.registry), owned ? this : nullptr);
         about->setObjectName(QStringLiteral("frmAbout"));
         return about;
     });
+}
+
+void frmmain::ShowDefaultFolders() {
+    ShowSingle(m_ie2, [this] { return new IE2(m_ctx, this); });
+}
+
+IE2* frmmain::DefaultFoldersWindow() const {
+    return m_ie2;
 }
 
 frmAbout* frmmain::About() const {
@@ -413,15 +441,28 @@ frmremovepass* frmmain::RemovePassDialog() const {
     return m_removepass;
 }
 
-void frmmain::SetRestartPrompt(RestartPrompt prompt) {
-    m_restart = std::move(prompt);
-}
-
 void frmmain::closeEvent(QCloseEvent* event) {
     event->accept();
     if (m_closed) return;
     m_closed = true;
-    // Help windows would be closed here; the tool opens none yet.
+    // A task waiting in the event loop (the optimizer's pauses) stops where it is first. The
+    // window goes at once; the closing steps follow once the task has returned, so that nothing
+    // is written after the restart prompt.
+    for (TaskPanel* panel : Panels())
+        if (panel->StopTask()) ++m_stopping;
+    if (m_stopping > 0) {
+        event->ignore();
+        hide();
+        return;
+    }
+    FinishClosing();
+}
+
+void frmmain::FinishClosing() {
+    // Every help window the tool opened goes with the main window.
+    if (!hHelp) hHelp = std::make_unique<HTMLHelp>();
+    hHelp->HHClose();
+    hHelp.reset();
     if (m_ctx.RestartPending) m_restart.Run(this);
     emit processEnded();
 }

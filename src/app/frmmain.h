@@ -16,6 +16,7 @@ struct AppContext;
 class AppPathsPanel;
 class DiskCleanerPanel;
 class DriveUsagePanel;
+class IE2;
 class IePanel;
 class MiscPanel;
 class OptimizerPanel;
@@ -26,6 +27,7 @@ class ShellBrowserPanel;
 class SpyPanel;
 class TaskPane;
 class TaskPanel;
+class HTMLHelp;
 class frmAbout;
 class frmchangepass;
 class frmcreatepass;
@@ -63,9 +65,12 @@ public:
     void about_menu_Click();
     // The About box, single instance; owned by this window or without an owner.
     void ShowAbout(bool owned);
+    // The default-folders window of the Internet Explorer panel's "More...", single instance,
+    // modeless, owned by this window.
+    void ShowDefaultFolders();
 
-    // Tests replace how Wine's restart is found and started.
-    void SetRestartPrompt(RestartPrompt prompt);
+    // The help object: created by the first Help command or by the closing steps.
+    std::unique_ptr<HTMLHelp> hHelp;
 
     // The outer size of the window: 11160 x 7405 twips at 15 twips per pixel.
     static constexpr int kOuterWidth = 744;
@@ -108,6 +113,7 @@ public:
     frmcreatepass* CreatePassDialog() const;
     frmchangepass* ChangePassDialog() const;
     frmremovepass* RemovePassDialog() const;
+    IE2* DefaultFoldersWindow() const;
 
 signals:
     // The closing steps are done: the tool ends.
@@ -125,6 +131,8 @@ private:
     void BuildMenus();
     void BuildPanels();
     QList<TaskPanel*> Panels() const;
+    // The closing steps after the close request: the restart prompt, then the end.
+    void FinishClosing();
     void ApplyResizeRule();
     void BringToFront(TaskPanel* panel);
     // A task-pane item's panel: the panel's own refresh, then to the front.
@@ -138,6 +146,8 @@ private:
     QPointer<frmcreatepass> m_createpass;
     QPointer<frmchangepass> m_changepass;
     QPointer<frmremovepass> m_removepass;
+    QPointer<IE2> m_ie2;
     bool m_inResizeRule = false;
     bool m_closed = false;
+    int m_stopping = 0;  // tasks still to return before the closing steps go on
 };

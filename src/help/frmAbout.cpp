@@ -1,7 +1,11 @@
 #include "help/frmAbout.h"
 
+#include "help/HTMLHelp.h"
 #include "platform/AppInfo.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,27 +17,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-const QString frmAbout::SupportUrl = QStringLiteral("https://forum.quorlex.example/veltrane/");
-const QString frmAbout::FamilyUrl = QStringLiteral("https://www.quorlex.example/");
-const QString frmAbout::SpyAdListUrl = QStringLiteral("https://www.quorlex.example/iespyads/");
-const QString frmAbout::ControlsMakerUrl = QStringLiteral("https://www.caldercontrols.example/");
-
 namespace {
 
-// A label that shows its caption underlined and opens its address in the default browser.
-QLabel* HyperLink(const QString& name, const QString& caption, const QString& url,
-                  QWidget* parent) {
-    auto* link = new QLabel(parent);
-    link->setObjectName(name);
-    link->setTextFormat(Qt::RichText);
-    link->setText(
-        QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()));
-    link->setOpenExternalLinks(true);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setToolTip(url);
-    link->setAccessibleName(caption);
-    return link;
-}
+const QLatin1String kHelpScheme("ms-its:");
 
 QFrame* Line(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -44,7 +30,45 @@ QFrame* Line(QWidget* parent) {
 
 }  // namespace
 
-frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) {
+// A label that shows its caption underlined and opens its address when clicked; hidden when it
+// has no address.
+QLabel* frmAbout::HyperLink(const QString& name, const QString& caption, const QString& address) {
+    auto* link = new QLabel(this);
+    link->setObjectName(name);
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                      .arg(address.toHtmlEscaped(), caption.toHtmlEscaped()));
+    link->setOpenExternalLinks(false);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setToolTip(address);
+    link->setAccessibleName(caption);
+    link->setVisible(!address.isEmpty());
+    connect(link, &QLabel::linkActivated, this, &frmAbout::OpenLink);
+    return link;
+}
+
+void frmAbout::OpenLink(const QString& address) {
+    if (address.startsWith(kHelpScheme, Qt::CaseInsensitive)) {
+        const QString rest = address.mid(kHelpScheme.size());
+        const qsizetype sep = rest.indexOf(QLatin1String("::"));
+        QString file = sep < 0 ? rest : rest.left(sep);
+        if (QFileInfo(file).isRelative()) file = QDir(m_appFolder).filePath(file);
+        HTMLHelp help;
+        help.CHMFile = file;
+        help.HHTopicURL = sep < 0 ? QString() : rest.mid(sep + 2);
+        help.HHDisplayTopicURL();
+        return;
+    }
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto"))
+        QDesktopServices::openUrl(url);
+}
+
+frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder, const AboutLinks& links,
+                   QWidget* parent)
+    : QDialog(parent), m_appFolder(appFolder) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(QStringLiteral("About ") + AppInfo::Title);
@@ -67,6 +91,12 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblVersion = new QLabel(QStringLiteral("Version ") + AppInfo::Version(), this);
+    // Which machine the tool works on; a long folder is shortened in the middle, whole in the tip.
+    lblMachine = new QLabel(this);
+    lblMachine->setObjectName(QStringLiteral("lblMachine"));
+    lblMachine->setToolTip(machineFolder);
+    lblMachine->setAccessibleName(QStringLiteral("Windows machine"));
+    lblMachine->setAccessibleDescription(machineFolder);
     lblDescription = new QLabel(QStringLiteral("A program for Windows 98 and ME"), this);
     lblDisclaimer = new QLabel(
         QStringLiteral("The IE Spy Ads site list is kindly provided by Martin Ellery."), this);
@@ -79,13 +109,16 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     Label2->setWordWrap(true);
 
     mkcHyperLinks1 =
-        HyperLink(QStringLiteral("mkcHyperLinks1"), QStringLiteral("Support"), SupportUrl, this);
+        HyperLink(QStringLiteral("mkcHyperLinks1"), QStringLiteral("Support"), links.support);
     mkcHyperLinks2 = HyperLink(QStringLiteral("mkcHyperLinks2"), QStringLiteral("Quorlex WebSite"),
-                               FamilyUrl, this);
+                               links.webSite);
     mkcHyperLinks3 = HyperLink(QStringLiteral("mkcHyperLinks3"), QStringLiteral("IE Spy Ad Site"),
-                               SpyAdListUrl, this);
-    mkcHyperLinks4 = HyperLink(QStringLiteral("mkcHyperLinks4"), QUrl(ControlsMakerUrl).host(),
-                               ControlsMakerUrl, this);
+                               links.spyAdSite);
+    // The controls maker's link shows its own address.
+    const QString makerHost = QUrl(links.controlsMaker).host();
+    mkcHyperLinks4 =
+        HyperLink(QStringLiteral("mkcHyperLinks4"),
+                  makerHost.isEmpty() ? links.controlsMaker : makerHost, links.controlsMaker);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -93,19 +126,20 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
 
     auto* head = new QGridLayout;
-    head->addWidget(picIcon, 0, 0, 3, 1, Qt::AlignTop);
+    head->addWidget(picIcon, 0, 0, 4, 1, Qt::AlignTop);
     head->addWidget(lblTitle, 0, 1);
     head->addWidget(lblVersion, 1, 1);
-    head->addWidget(lblDescription, 2, 1);
+    head->addWidget(lblMachine, 2, 1);
+    head->addWidget(lblDescription, 3, 1);
     head->setColumnStretch(1, 1);
     head->setHorizontalSpacing(14);
 
-    auto* links = new QHBoxLayout;
-    links->addWidget(mkcHyperLinks1);
-    links->addStretch(1);
-    links->addWidget(mkcHyperLinks2);
-    links->addStretch(1);
-    links->addWidget(mkcHyperLinks3);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(mkcHyperLinks1);
+    linkRow->addStretch(1);
+    linkRow->addWidget(mkcHyperLinks2);
+    linkRow->addStretch(1);
+    linkRow->addWidget(mkcHyperLinks3);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(mkcHyperLinks4);
@@ -118,12 +152,17 @@ frmAbout::frmAbout(const QString& appFolder, QWidget* parent) : QDialog(parent) 
     Line1[1] = Line(this);
     layout->addWidget(Line1[0]);
     layout->addWidget(lblDisclaimer);
-    layout->addLayout(links);
+    layout->addLayout(linkRow);
     layout->addWidget(Line1[1]);
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addLayout(bottom);
     setFixedWidth(380);
+    layout->activate();
+    lblMachine->setText(lblMachine->fontMetrics().elidedText(
+        QStringLiteral("Windows machine: ") + machineFolder, Qt::ElideMiddle,
+        width() - layout->contentsMargins().left() - layout->contentsMargins().right() -
+            picIcon->width() - head->horizontalSpacing()));
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

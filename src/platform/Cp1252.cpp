@@ -39,10 +39,21 @@ QByteArray encode(const QString& text) {
 }
 
 QString decode(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes) out.append(charOf(static_cast<unsigned char>(b)));
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (char b : bytes) *to++ = charOf(static_cast<unsigned char>(b));
     return out;
+}
+
+QString fromHiveText(const QByteArray& utf16) {
+    QString text;
+    text.reserve(utf16.size() / 2);
+    for (qsizetype i = 0; i + 1 < utf16.size(); i += 2) {
+        const char16_t c = char16_t(uchar(utf16[i]) | (uchar(utf16[i + 1]) << 8));
+        if (c == 0) break;
+        text.append(QChar(c));
+    }
+    return decode(encode(text));
 }
 
 }  // namespace Cp1252

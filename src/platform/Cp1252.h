@@ -12,5 +12,8 @@ QString decode(const QByteArray& bytes);
 // The single-byte code (0..255) of one character, or -1 when Windows-1252 lacks it.
 int codeOf(QChar ch);
 QChar charOf(int code);
+// A registry string as the single-byte functions hand it over: the UTF-16LE bytes up to the
+// first zero, through Windows-1252.
+QString fromHiveText(const QByteArray& utf16);
 
 }  // namespace Cp1252

@@ -174,13 +174,34 @@ QString Prefix::userHive() const {
     return QDir(m_dir).filePath(QStringLiteral("user.reg"));
 }
 
+QString Prefix::displayDir() const {
+    const QString dir = QDir::cleanPath(QDir(m_dir).absolutePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QLatin1String("/") && dir.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + dir.mid(home.size());
+    return dir == home ? QStringLiteral("~") : dir;
+}
+
+bool Prefix::madeByWine() const {
+    const QDir dir(m_dir);
+    return QFileInfo(dir.filePath(QStringLiteral(".update-timestamp"))).isFile() &&
+           QFileInfo(dir.filePath(QStringLiteral("drive_c/windows/system32"))).isDir();
+}
+
+bool Prefix::is64Bit() const {
+    QFile hive(systemHive());
+    if (!hive.open(QIODevice::ReadOnly)) return false;
+    // The option lines follow the two header lines.
+    for (int i = 0; i < 8 && !hive.atEnd(); ++i)
+        if (hive.readLine().trimmed() == "#arch=win64") return true;
+    return false;
+}
+
 QString Prefix::locate(const QString& optionDir, QString* error) {
     if (!optionDir.isEmpty())
         return checkNamedPrefix(optionDir, QStringLiteral("given with --prefix"), error);
     const QString wine = qEnvironmentVariable("WINEPREFIX");
     if (!wine.isEmpty()) return checkNamedPrefix(wine, QStringLiteral("from WINEPREFIX"), error);
-    const QString home = QDir::homePath() + QStringLiteral("/.wine");
-    if (QFileInfo(home).exists()) return checkNamedPrefix(home, QStringLiteral("~/.wine"), error);
 
     const QString machine = defaultMachineDir();
     if (QFileInfo(machine).exists())

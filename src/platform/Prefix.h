@@ -16,14 +16,22 @@ class Prefix {
 public:
     explicit Prefix(QString dir);
 
-    // Which prefix to use: the --prefix option, else WINEPREFIX, else ~/.wine when it exists,
-    // else the tool's own default machine in the XDG data folder, created from the template
-    // shipped in the application's folder. Empty with *error set when none can be had.
+    // Which prefix to use: the --prefix option, else WINEPREFIX, else the tool's own default
+    // machine in the XDG data folder, created from the template shipped in the application's
+    // folder. A Wine user's ~/.wine is used only when named. Empty with *error set when none
+    // can be had.
     static QString locate(const QString& optionDir, QString* error);
     // Copies the default Windows 98 SE machine template into dir.
     static bool createDefaultMachine(const QString& dir, QString* error);
 
     const QString& dir() const { return m_dir; }
+    // The folder as the user reads it, the home folder written "~" ("~/.wine").
+    QString displayDir() const;
+    // Wine made this machine (wineboot leaves .update-timestamp and the system32 folder); the
+    // tool's default machine is not one.
+    bool madeByWine() const;
+    // The machine runs 64-bit Windows programs ("#arch=win64" in system.reg's header).
+    bool is64Bit() const;
     QString systemHive() const;  // HKEY_LOCAL_MACHINE
     QString userHive() const;    // HKEY_CURRENT_USER
 

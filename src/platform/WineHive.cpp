@@ -464,6 +464,10 @@ struct WineHive::Impl {
         BlockIt last;
         bool hasSpan = false;
         bool stale = false;
+        // Deleted, but still among its parent's children until they are next looked at, so that
+        // deleting many siblings does not move the rest of them each time.
+        bool dead = false;
+        qsizetype deadChildren = 0;
         // Children in Wine's order, so that the place of a new one can be searched for.
         bool childrenSorted = true;
     };
@@ -571,7 +575,10 @@ struct WineHive::Impl {
         const auto at =
             std::lower_bound(c.begin(), c.end(), key.view,
                              [](const Node* n, QStringView k) { return keyBefore(keyOf(n), k); });
-        return at != c.end() && sameKey(keyOf(*at), key.view) ? *at : nullptr;
+        // A deleted sibling waiting to be compacted away is passed over.
+        for (auto it = at; it != c.end() && sameKey(keyOf(*it), key.view); ++it)
+            if (!(*it)->dead) return *it;
+        return nullptr;
     }
 
     void indexChildren() const {
@@ -582,6 +589,7 @@ struct WineHive::Impl {
             const Node* node = pending.back();
             pending.pop_back();
             for (Node* c : node->children) {
+                if (c->dead) continue;
                 index.insert(ChildKey{node, keyOf(c)}, c);
                 pending.push_back(c);
             }
@@ -658,8 +666,28 @@ struct WineHive::Impl {
     }
 
     void forgetSubtree(Node* node) {
-        if (indexed) index.remove(ChildKey{node->parent, keyOf(node)});
-        for (Node* c : node->children) forgetSubtree(c);
+        if (!indexed) return;
+        index.remove(ChildKey{node->parent, keyOf(node)});
+        for (Node* c : node->children)
+            if (!c->dead) forgetSubtree(c);
+    }
+
+    // Takes a deleted node out of its parent's children; they are compacted once half of them
+    // are gone, or when they are next needed in order.
+    static void bury(Node* node) {
+        Node* parent = node->parent;
+        node->dead = true;
+        ++parent->deadChildren;
+        if (parent->deadChildren * 2 > static_cast<qsizetype>(parent->children.size()))
+            compact(parent);
+    }
+    static void compact(Node* parent) {
+        if (parent->deadChildren == 0) return;
+        parent->children.removeIf([](const Node* c) { return c->dead; });
+        parent->deadChildren = 0;
+    }
+    static bool hasLiveChildren(const Node* node) {
+        return static_cast<qsizetype>(node->children.size()) > node->deadChildren;
     }
 
     static bool isUnder(const Node* node, const Node* ancestor) {
@@ -679,6 +707,7 @@ struct WineHive::Impl {
         node->hasSpan = false;
         for (BlockIt b : node->blocks) widenSpan(node, b, b);
         for (Node* c : node->children) {
+            if (c->dead) continue;
             refreshSpan(c);
             if (c->hasSpan) widenSpan(node, c->first, c->last);
         }
@@ -697,7 +726,38 @@ struct WineHive::Impl {
         return node->hasSpan ? std::next(node->last) : blocks.end();
     }
 
-    void renumber() {
+    // Makes room for `at`, just inserted where no whole number is left between the orders of
+    // its neighbours: the smallest aligned range of orders around it that is sparse enough is
+    // spread out evenly. Ranges may hold more blocks the wider they are, but ever fewer per
+    // order, so that many blocks inserted at one place cost a few moves each instead of a walk
+    // over the whole hive every few blocks.
+    void makeRoom(BlockIt at) {
+        const quint64 low = at == blocks.begin() ? 0 : std::prev(at)->order;
+        BlockIt first = at;
+        BlockIt last = at;
+        quint64 count = 1;
+        double allowed = 1.0;
+        for (int bits = 1; bits < 64; ++bits) {
+            allowed *= 4.0 / 3.0;
+            const quint64 size = quint64(1) << bits;
+            const quint64 base = low & ~(size - 1);
+            const quint64 top = base + (size - 1);
+            while (first != blocks.begin() && std::prev(first)->order >= base) {
+                --first;
+                ++count;
+            }
+            while (std::next(last) != blocks.end() && std::next(last)->order <= top) {
+                ++last;
+                ++count;
+            }
+            if (static_cast<double>(count) > allowed || size / (count + 1) < 2) continue;
+            const quint64 step = size / (count + 1);
+            quint64 order = base;
+            for (BlockIt b = first;; ++b) {
+                b->order = order += step;
+                if (b == last) return;
+            }
+        }
         quint64 order = 0;
         for (Block& b : blocks) b.order = order += kOrderGap;
     }
@@ -738,7 +798,7 @@ struct WineHive::Impl {
         } else if (before->order - low > 1) {
             at->order = low + (before->order - low) / 2;
         } else {
-            renumber();
+            makeRoom(at);
         }
         node->blocks.push_back(at);
         for (Node* n = node; n; n = n->parent)
@@ -1005,6 +1065,7 @@ bool WineHive::createKey(const QString& path) {
     // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
     // sibling that sorts after it, else after the parent's whole subtree.
     Impl::Node* parent = node;
+    Impl::compact(parent);
     const qsizetype childIndex = Impl::childPlace(parent, parts[level]);
     Impl::BlockIt before = d->blocks.end();
     bool placed = false;
@@ -1045,11 +1106,11 @@ bool WineHive::deleteKey(const QString& path) {
     }
     for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
     d->forgetSubtree(node);
-    parent->children.removeOne(node);
+    Impl::bury(node);
     d->modified = true;
     d->edited = true;
     // The parent stays, as on Windows, even when the removed subtree was all that wrote it out.
-    if (parent != &d->root && parent->blocks.empty() && parent->children.empty())
+    if (parent != &d->root && parent->blocks.empty() && !Impl::hasLiveChildren(parent))
         d->insertBlock(parent, place);
     else if (!parent->blocks.empty())
         d->touch(*parent->blocks.front());
@@ -1059,7 +1120,8 @@ bool WineHive::deleteKey(const QString& path) {
 QStringList WineHive::subkeys(const QString& path) const {
     QStringList out;
     if (const Impl::Node* node = d->find(path))
-        for (const Impl::Node* child : node->children) out.append(child->name);
+        for (const Impl::Node* child : node->children)
+            if (!child->dead) out.append(child->name);
     return out;
 }
 

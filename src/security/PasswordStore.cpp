@@ -90,15 +90,14 @@ std::optional<QString> PasswordStore::ReadStoredValue() {
     return text;
 }
 
-PasswordStore::Verdict PasswordStore::Verify(const QString& typed, bool upgradeLegacy) {
+PasswordStore::Verdict PasswordStore::Verify(const QString& typed) {
     const std::optional<QString> stored = ReadStoredValue();
     if (!stored) return Verdict::Unreadable;
-    const QString entry = IsBlank(typed) ? QString() : typed;
 
     if (stored->startsWith(kHashPrefix)) {
-        if (!IsStorable(entry)) return Verdict::Mismatch;
+        if (!IsStorable(typed)) return Verdict::Mismatch;
         const QByteArray hash = stored->toLatin1();
-        const QByteArray bytes = Cp1252::encode(entry);
+        const QByteArray bytes = Cp1252::encode(typed);
         return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
                                         static_cast<unsigned long long>(bytes.size())) == 0
                    ? Verdict::Match
@@ -108,26 +107,40 @@ PasswordStore::Verdict PasswordStore::Verify(const QString& typed, bool upgradeL
     // Earlier versions stored the shifted password.
     const QString plain = Decrypt(*stored);
     if (plain.isEmpty() && !IsBlank(*stored)) return Verdict::Unreadable;
-    if (plain != entry) return Verdict::Mismatch;
-    if (upgradeLegacy) StorePassword(entry);
-    return Verdict::Match;
+    return plain == typed ? Verdict::Match : Verdict::Mismatch;
 }
 
-PasswordStore::StoreResult PasswordStore::StorePassword(const QString& password) {
-    if (!IsStorable(password)) return StoreResult::NotStorable;
-    QByteArray bytes = Cp1252::encode(IsBlank(password) ? QString() : password);
+void PasswordStore::ReplaceLegacy(const QString& proven) {
+    const std::optional<QString> stored = ReadStoredValue();
+    if (!stored || stored->startsWith(kHashPrefix) || Decrypt(*stored) != proven) return;
+    if (const std::optional<QString> hash = Hash(proven)) WritePasswordValue(*hash);
+}
+
+std::optional<QString> PasswordStore::Hash(const QString& password) {
+    QByteArray bytes = Cp1252::encode(password);
     char hash[crypto_pwhash_STRBYTES];
     const int hashed =
         crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
-    if (hashed != 0) return StoreResult::Failed;
+    if (hashed != 0) return std::nullopt;
+    return QString::fromLatin1(hash);
+}
+
+void PasswordStore::WritePasswordValue(const QString& hash) {
+    const HKEY key = m_registry.OpenKey(HKEY_LOCAL_MACHINE, KeyPath, KEY_SET_VALUE);
+    m_registry.WriteText(key, kPasswordValue, hash);
+    m_registry.CloseKey(key);
+}
+
+PasswordStore::StoreResult PasswordStore::StorePassword(const QString& password) {
+    if (!IsStorable(password)) return StoreResult::NotStorable;
+    const std::optional<QString> hash = Hash(IsBlank(password) ? QString() : password);
+    if (!hash) return StoreResult::Failed;
 
     m_registry.failures().clear();
-    HKEY key = m_registry.OpenKey(HKEY_LOCAL_MACHINE, KeyPath, KEY_SET_VALUE);
-    m_registry.WriteText(key, kPasswordValue, QString::fromLatin1(hash));
-    m_registry.CloseKey(key);
-    key = m_registry.OpenKey(HKEY_CURRENT_USER, KeyPath, KEY_SET_VALUE);
+    WritePasswordValue(*hash);
+    const HKEY key = m_registry.OpenKey(HKEY_CURRENT_USER, KeyPath, KEY_SET_VALUE);
     m_registry.WriteDword(key, kFlagValue, 1);
     m_registry.CloseKey(key);
     return m_registry.failures().isEmpty() ? StoreResult::Stored : StoreResult::Failed;

@@ -12,7 +12,7 @@ class RegistryStore;
 //
 // The password is kept as a salted Argon2id hash (libsodium's crypto_pwhash_str) of its
 // Windows-1252 bytes. Earlier versions kept it shifted by ScrambleKey; such a value is still
-// accepted and replaced by a hash after the next successful login.
+// accepted, and replaced by a hash wherever the password has just been proved (ReplaceLegacy).
 class PasswordStore {
 public:
     // Part of the earlier stored format: never change it.
@@ -35,10 +35,13 @@ public:
     explicit PasswordStore(RegistryStore& registry);
 
     bool IsPasswordSet();
-    // Compares typed text exactly with the stored password (a blank entry with the blank
-    // password). Unreadable when no password can be read. upgradeLegacy: a matching password
-    // of the earlier shifted format is stored again as a hash.
-    Verdict Verify(const QString& typed, bool upgradeLegacy = false);
+    // Compares the text as typed with the stored password: after a blank password was set, only
+    // an empty entry matches. Unreadable when no password can be read.
+    Verdict Verify(const QString& typed);
+    // `proven` has just matched: a password still kept in the earlier shifted form is stored
+    // again as a hash. Nothing else changes, and nothing is said when it cannot be written.
+    void ReplaceLegacy(const QString& proven);
+    // A blank password (empty or spaces only) is stored as the empty one.
     StoreResult StorePassword(const QString& password);
     // False when a hive could not be written (the failure log says which).
     bool ClearPassword();
@@ -49,6 +52,9 @@ public:
 
 private:
     std::optional<QString> ReadStoredValue();
+    // The hash of a storable password; nothing when hashing failed.
+    static std::optional<QString> Hash(const QString& password);
+    void WritePasswordValue(const QString& hash);
 
     RegistryStore& m_registry;
 };

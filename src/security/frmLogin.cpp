@@ -8,7 +8,7 @@
 
 using namespace modDialogs;
 
-frmLogin::frmLogin(PasswordStore& store, std::function<void()> showMainWindow, QWidget* parent)
+frmLogin::frmLogin(PasswordStore& store, ShowMainWindow showMainWindow, QWidget* parent)
     : PasswordDialog(store, PasswordMessages::LoginCaption, parent),
       m_showMainWindow(std::move(showMainWindow)) {
     txtPassword = AddBox(1, QStringLiteral("&Password:"));
@@ -17,10 +17,12 @@ frmLogin::frmLogin(PasswordStore& store, std::function<void()> showMainWindow, Q
 }
 
 void frmLogin::cmdOK_Click() {
-    switch (m_store.Verify(txtPassword->text(), true)) {
+    const QString typed = txtPassword->text();
+    switch (m_store.Verify(typed)) {
         case PasswordStore::Verdict::Match:
-            // The main window first: closing the only window would end the tool.
-            m_showMainWindow();
+            // The main window first: closing the only window would end the tool. A machine the
+            // tool refuses is left exactly as it was.
+            if (m_showMainWindow()) m_store.ReplaceLegacy(typed);
             close();
             return;
         case PasswordStore::Verdict::Mismatch:

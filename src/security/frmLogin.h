@@ -9,12 +9,15 @@
 class frmLogin : public PasswordDialog {
     Q_OBJECT
 public:
-    frmLogin(PasswordStore& store, std::function<void()> showMainWindow, QWidget* parent = nullptr);
+    // showMainWindow loads and shows the main window; false when the machine was refused.
+    using ShowMainWindow = std::function<bool()>;
+
+    frmLogin(PasswordStore& store, ShowMainWindow showMainWindow, QWidget* parent = nullptr);
 
     QLineEdit* txtPassword = nullptr;
 
 private:
     void cmdOK_Click() override;
 
-    std::function<void()> m_showMainWindow;
+    ShowMainWindow m_showMainWindow;
 };

@@ -30,6 +30,9 @@ void frmchangepass::cmdOK_Click() {
             MsgBox(PasswordMessages::OldIncorrect, vbInformation, AppTitle, this);
             return;
         case PasswordStore::Verdict::Match:
+            // Proved: the old password no longer stays in the earlier readable form, whatever
+            // becomes of the new one.
+            m_store.ReplaceLegacy(txtUserName->text());
             break;
     }
     if (txtPassword->text() != Text1->text()) {

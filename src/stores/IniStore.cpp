@@ -31,6 +31,8 @@ void IniStore::WriteKey(const QString& file, const QString& section, const QStri
         return;
     }
     ini.setValue(section, key, text);
-    if (!ini.save(host, &error))
+    if (ini.save(host, &error))
+        m_failures.noteWritten();
+    else
         m_failures.record(QStringLiteral("Cannot save %1: %2.").arg(host, error));
 }

@@ -170,6 +170,7 @@ struct RegistryStore::Impl {
         } else if (files.save(id, &error)) {
             for (auto& [handle, key] : keys)
                 if (key.hive == id) key.unsaved.clear();
+            failures.noteWritten();
             return;
         } else {
             failures.record(error);

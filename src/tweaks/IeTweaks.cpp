@@ -10,10 +10,10 @@ IeTweaks::IeTweaks(AppContext& ctx, QWidget* dialogParent)
     : m_ctx(ctx), m_dialogParent(dialogParent) {}
 
 void IeTweaks::SaveSettings(const TweakState& state) {
-    m_ctx.RestartPending = true;
     m_ctx.failures.clear();
     SaveIeControlPanelPolicies(state);
     SaveIeRestrictions(state);
+    MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Internet Explorer"), m_dialogParent);
 }
 

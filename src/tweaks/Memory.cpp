@@ -9,7 +9,6 @@ qint32 WholeMegabytes(quint64 bytes) {
     return qint32(std::min(mb, double(std::numeric_limits<qint32>::max())));
 }
 
-qint16 RamMegabytes(const MemoryReading& reading) {
-    const double mb = std::nearbyint(double(reading.TotalPhys) / 1024.0 / 1024.0);
-    return MakeEven(qint16(std::min(mb, double(std::numeric_limits<qint16>::max()))));
+qint16 RamMegabytes(const MemoryStatus& status) {
+    return MakeEven(qint16(std::nearbyint(double(status.TotalPhys) / 1024.0 / 1024.0)));
 }

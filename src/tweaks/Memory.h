@@ -13,9 +13,13 @@ constexpr qint16 MakeEven(qint16 n) {
 // Bytes in whole megabytes, rounded half to even, clamped to the 32-bit range.
 qint32 WholeMegabytes(quint64 bytes);
 
-// The installed memory as every memory rule sees it: whole megabytes (halves to even), clamped
-// to 32767 and made even, so at most 32766.
-qint16 RamMegabytes(const MemoryReading& reading);
+// The installed memory as every memory rule sees it: TotalPhys of the 32-bit record in whole
+// megabytes (halves to even), made even. The record holds at most 2147483647 bytes, so a host
+// with more reads as 2048 MB, as it would to a Windows 98 program.
+qint16 RamMegabytes(const MemoryStatus& status);
+inline qint16 RamMegabytes(const MemoryReading& reading) {
+    return RamMegabytes(ToMemoryStatus(reading));
+}
 inline qint16 RamMegabytes(const MemoryInfo& memory) {
     return RamMegabytes(memory.Read());
 }

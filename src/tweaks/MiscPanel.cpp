@@ -1,6 +1,7 @@
 #include "tweaks/MiscPanel.h"
 
 #include "tweaks/MiscTweaks.h"
+#include "tweaks/SettingsRestore.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -103,6 +104,8 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, &MiscPanel::onSaveClicked);
     connect(Command9, &QPushButton::clicked, this, &MiscPanel::onRecommendedClicked);
     connect(Command5, &QPushButton::clicked, this, &MiscPanel::exitRequested);
+    connect(Command12, &QPushButton::clicked, this,
+            [this] { SettingsRestore(m_ctx, window()).RestoreOriginalSettings(); });
     connect(Command35, &QPushButton::clicked, this, &MiscPanel::disableUpdateNotificationRequested);
     connect(Command20, &QPushButton::clicked, this, &MiscPanel::cleanTempFolderRequested);
 }

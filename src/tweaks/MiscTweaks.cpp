@@ -30,11 +30,11 @@ MiscTweaks::MiscTweaks(AppContext& ctx, const MemoryInfo& memory, QWidget* dialo
     : m_ctx(ctx), m_memory(memory), m_dialogParent(dialogParent) {}
 
 void MiscTweaks::SaveSettings(const TweakState& state) {
-    m_ctx.RestartPending = true;
     m_ctx.failures.clear();
     SaveOwnerInfo(state);
     SaveMiscTweaks(state);
     SaveDiskCacheSize(state);
+    MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Miscellaneous"), m_dialogParent);
 }
 

@@ -36,17 +36,6 @@ const QString WriteFailedText =
     QStringLiteral("Internet Tweaks could not be saved to the registry:");
 const QString EchoSuccessText = QStringLiteral("0   [ ip success ]");
 
-const QString MstcpKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP");
-const QString MstcpParametersKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\\Parameters");
-// The shell's namespace entry that makes it look for scheduled tasks on remote computers.
-const QString RemoteTasksKey = QStringLiteral(
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RemoteComputer\\NameSpace\\"
-    "{D6277990-4C6A-11CF-8D87-00AA0060F5BF}");
-const QString InternetSettingsKey =
-    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-const QString NetTransKey = QStringLiteral("System\\CurrentControlSet\\Services\\Class\\NetTrans");
-
 const QString EchoPayload = QString(32, u'A');
 const QString LastEchoPayload = QStringLiteral("largeping");
 
@@ -139,8 +128,22 @@ void ConnectionOptimizer::OptimizeConnection() {
     // inside this one.
     if (m_running) return;
     m_running = true;
+    m_stopRequested = false;
     Run();
     m_running = false;
+}
+
+bool ConnectionOptimizer::Stop() {
+    if (!m_running) return false;
+    m_stopRequested = true;
+    return true;
+}
+
+bool ConnectionOptimizer::PauseAndGoOn(float seconds) {
+    m_pause(seconds);
+    if (!m_stopRequested) return true;
+    m_view.UnloadTestWindow();
+    return false;
 }
 
 int ConnectionOptimizer::Show(const QString& text, int flags, const QString& title) {
@@ -166,7 +169,7 @@ void ConnectionOptimizer::Run() {
     m_view.ShowTestWindow();
     qint32 r[3] = {0, 0, 0};
     if (!MeasureLatency(r)) return;
-    m_pause(2);
+    if (!PauseAndGoOn(2)) return;
     m_view.UnloadTestWindow();
 
     // The boxes stay enabled during the tests; what they hold now is what counts.
@@ -183,7 +186,7 @@ void ConnectionOptimizer::Run() {
 bool ConnectionOptimizer::MeasureLatency(qint32 (&r)[3]) {
     EchoReply reply;
     for (int k = 0; k < 3; ++k) {
-        m_pause(2);
+        if (!PauseAndGoOn(2)) return false;
         if (!m_probe.SocketsStartup()) continue;
         const QString address = m_probe.ResolveHost(EchoTargetHost(m_ctx.registry));
         const qint32 status =
@@ -205,29 +208,29 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     RegistryStore& reg = m_ctx.registry;
     m_ctx.failures.clear();
 
-    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpKey, KEY_SET_VALUE);
-    reg.WriteText(key, QStringLiteral("Tcp1323Opts"),
+    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::Mstcp, KEY_SET_VALUE);
+    reg.WriteText(key, OptimizerKeys::Tcp1323Opts,
                   window.W > 65535 ? QStringLiteral("1") : QStringLiteral("0"));
-    reg.WriteText(key, QStringLiteral("DefaultRcvWindow"), QString::number(window.W));
-    reg.WriteText(key, QStringLiteral("PMTUDiscovery"), QStringLiteral("1"));
-    reg.WriteText(key, QStringLiteral("PMTUBlackHoleDetect"), QStringLiteral("0"));
-    reg.WriteText(key, QStringLiteral("SackOpts"), QStringLiteral("1"));
-    reg.WriteText(key, QStringLiteral("DefaultTTL"),
+    reg.WriteText(key, OptimizerKeys::DefaultRcvWindow, QString::number(window.W));
+    reg.WriteText(key, OptimizerKeys::PMTUDiscovery, QStringLiteral("1"));
+    reg.WriteText(key, OptimizerKeys::PMTUBlackHoleDetect, QStringLiteral("0"));
+    reg.WriteText(key, OptimizerKeys::SackOpts, QStringLiteral("1"));
+    reg.WriteText(key, OptimizerKeys::DefaultTTL,
                   window.S == 56 ? QStringLiteral("128") : QStringLiteral("64"));
     reg.CloseKey(key);
 
-    key = reg.OpenKey(HKEY_LOCAL_MACHINE, MstcpParametersKey, KEY_SET_VALUE);
-    reg.WriteDword(key, QStringLiteral("MaxDupAcks"), 2);
+    key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::MstcpParameters, KEY_SET_VALUE);
+    reg.WriteDword(key, OptimizerKeys::MaxDupAcks, 2);
     reg.CloseKey(key);
 
-    reg.DeleteKey(HKEY_LOCAL_MACHINE, RemoteTasksKey);
+    reg.DeleteKey(HKEY_LOCAL_MACHINE, OptimizerKeys::RemoteTasks);
 
-    key = reg.OpenKey(HKEY_CURRENT_USER, InternetSettingsKey, KEY_SET_VALUE);
-    reg.WriteDword(key, QStringLiteral("MaxConnectionsPerServer"), 24);
-    reg.WriteDword(key, QStringLiteral("MaxConnectionsPer1_0Server"), 32);
+    key = reg.OpenKey(HKEY_CURRENT_USER, OptimizerKeys::InternetSettings, KEY_SET_VALUE);
+    reg.WriteDword(key, OptimizerKeys::MaxConnectionsPerServer, 24);
+    reg.WriteDword(key, OptimizerKeys::MaxConnectionsPer10Server, 32);
     reg.CloseKey(key);
 
-    const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey, KEY_READ);
+    const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans, KEY_READ);
     if (netTrans == 0) {
         Show(CannotOpenKeyText, vbOKOnly, AppTitle);
         ReportWriteFailures();
@@ -239,8 +242,9 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     for (quint32 index = 0;; ++index) {
         const std::optional<QString> name = reg.EnumSubkey(netTrans, index);
         if (!name) break;
-        key = reg.OpenKey(HKEY_LOCAL_MACHINE, NetTransKey + u'\\' + *name, KEY_SET_VALUE);
-        reg.WriteText(key, QStringLiteral("MaxMTU"), mtu);
+        key =
+            reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans + u'\\' + *name, KEY_SET_VALUE);
+        reg.WriteText(key, OptimizerKeys::MaxMTU, mtu);
         reg.CloseKey(key);
     }
     reg.CloseKey(netTrans);
@@ -250,9 +254,11 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
     m_ctx.RestartPending = true;
 }
 
-// A write that failed on the hive file (not a missing key) must not be reported as saved.
+// A write that failed on the hive file (not a missing key) must not be reported as saved. What
+// did reach its file still needs the restart.
 bool ConnectionOptimizer::ReportWriteFailures() {
     if (m_ctx.failures.isEmpty()) return false;
+    if (m_ctx.failures.anyWritten()) m_ctx.RestartPending = true;
     Show(m_ctx.failures.describe(WriteFailedText), vbCritical | vbOKOnly, AppTitle);
     m_ctx.failures.clear();
     return true;

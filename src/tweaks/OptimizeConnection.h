@@ -23,6 +23,37 @@ struct ReceiveWindow {
     qint32 W = 0;
 };
 
+// What a complete run changes in the registry: keys of HKEY_LOCAL_MACHINE unless said
+// otherwise, values in the order of writing.
+namespace OptimizerKeys {
+inline const QString Mstcp = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP");
+inline const QString Tcp1323Opts = QStringLiteral("Tcp1323Opts");
+inline const QString DefaultRcvWindow = QStringLiteral("DefaultRcvWindow");
+inline const QString PMTUDiscovery = QStringLiteral("PMTUDiscovery");
+inline const QString PMTUBlackHoleDetect = QStringLiteral("PMTUBlackHoleDetect");
+inline const QString SackOpts = QStringLiteral("SackOpts");
+inline const QString DefaultTTL = QStringLiteral("DefaultTTL");
+inline const QStringList MstcpValues = {Tcp1323Opts,         DefaultRcvWindow, PMTUDiscovery,
+                                        PMTUBlackHoleDetect, SackOpts,         DefaultTTL};
+inline const QString MstcpParameters =
+    QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\\Parameters");
+inline const QString MaxDupAcks = QStringLiteral("MaxDupAcks");
+// The shell's namespace entry that makes it look for scheduled tasks on remote computers:
+// deleted with everything below it.
+inline const QString RemoteTasks = QStringLiteral(
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RemoteComputer\\NameSpace\\"
+    "{D6277990-4C6A-11CF-8D87-00AA0060F5BF}");
+// HKEY_CURRENT_USER.
+inline const QString InternetSettings =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+inline const QString MaxConnectionsPerServer = QStringLiteral("MaxConnectionsPerServer");
+inline const QString MaxConnectionsPer10Server = QStringLiteral("MaxConnectionsPer1_0Server");
+// Every subkey of it receives MaxMTU.
+inline const QString NetTrans =
+    QStringLiteral("System\\CurrentControlSet\\Services\\Class\\NetTrans");
+inline const QString MaxMTU = QStringLiteral("MaxMTU");
+}  // namespace OptimizerKeys
+
 // The entries of the speed box, in the order the main window's loading adds them: the
 // placeholder first, then the usual rated speeds in kilobits per second.
 const QStringList& DownloadSpeeds();
@@ -79,9 +110,15 @@ public:
 
     // One run; a click that arrives while a run waits in a pause is ignored.
     void OptimizeConnection();
+    // The tool is closing during a run: the run ends at its pause, unloads the tests window and
+    // writes nothing. False when no run is going on.
+    bool Stop();
+    bool StopRequested() const { return m_stopRequested; }
 
 private:
     void Run();
+    // A pause, after which the run goes on unless it was stopped meanwhile.
+    bool PauseAndGoOn(float seconds);
     bool MeasureLatency(qint32 (&r)[3]);
     void WriteSettings(const ReceiveWindow& window, bool pppoe);
     bool ReportWriteFailures();
@@ -92,4 +129,5 @@ private:
     EchoProbe& m_probe;
     PauseFunction m_pause;
     bool m_running = false;
+    bool m_stopRequested = false;
 };

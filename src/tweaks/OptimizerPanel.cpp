@@ -42,7 +42,9 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
 OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     : TaskPanel(QStringLiteral("Frame14"), QStringLiteral("Quorlex's Internet Optimizer"), parent),
       m_ctx(ctx),
-      m_optimizer(ctx, *this, m_probe, Pause) {
+      m_optimizer(ctx, *this, m_probe, [this](float seconds) {
+          Pause(seconds, [this] { return m_optimizer.StopRequested(); });
+      }) {
     auto* autoFrame = new QGroupBox(QStringLiteral("Auto Optimizer"), this);
     Label24 = StepLabel(QStringLiteral("Step 1:"), autoFrame);
     Label25 = WrappedLabel(QStringLiteral("Select your rated (advertised) connection speed in "
@@ -91,7 +93,14 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     layout->addWidget(autoFrame);
     layout->addWidget(infoFrame, 1);
 
-    connect(Command36, &QPushButton::clicked, this, [this] { m_optimizer.OptimizeConnection(); });
+    connect(Command36, &QPushButton::clicked, this, [this] {
+        m_optimizer.OptimizeConnection();
+        if (m_optimizer.StopRequested()) emit taskStopped();
+    });
+}
+
+bool OptimizerPanel::StopTask() {
+    return m_optimizer.Stop();
 }
 
 void OptimizerPanel::LoadContents() {

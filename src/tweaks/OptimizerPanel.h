@@ -22,6 +22,8 @@ public:
 
     // The speed list with its prompt selected, and the information text.
     void LoadContents() override;
+    // A run waiting in one of its pauses ends there.
+    bool StopTask() override;
 
     static const QString OptimizerInformation;
 

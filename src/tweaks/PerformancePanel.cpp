@@ -48,6 +48,8 @@ PerformancePanel::PerformancePanel(AppContext& ctx, QWidget* parent)
     Combo2 = new QComboBox(fileSystem);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setEditable(true);
+    // A typed size is used as typed; the list keeps its three sizes.
+    Combo2->setInsertPolicy(QComboBox::NoInsert);
     // Its caption is the check box beside it, which cannot be its buddy.
     Combo2->setAccessibleName(QStringLiteral("Contiguous file size"));
     // Wide enough for the sizes it offers, so that the caption beside it keeps its room.
@@ -122,17 +124,16 @@ void PerformancePanel::SetMemorySource(MemoryInfo::Source source) {
 }
 
 void PerformancePanel::ShowMemoryInfo() {
-    // Figures beyond the 32-bit fields are shown as the machine reports them; only the
-    // free-resources percentage comes from the record itself.
-    const MemoryReading reading = m_memory.Read();
-    const MemoryStatus status = ToMemoryStatus(reading);
+    // Every figure as a Windows 98 program gets it: from the 32-bit record, so a host with more
+    // than 2 GB shows 2048 MB.
+    const MemoryStatus status = ToMemoryStatus(m_memory.Read());
     Label4[7]->setText(QString::number(100 - status.MemoryLoad) + QStringLiteral(" %"));
-    Label4[8]->setText(Megabytes(RamMegabytes(reading)));
-    Label4[9]->setText(Megabytes(WholeMegabytes(reading.AvailPhys)));
-    Label4[10]->setText(Megabytes(WholeMegabytes(reading.TotalPageFile)));
-    Label4[11]->setText(Megabytes(WholeMegabytes(reading.AvailPageFile)));
-    Label4[12]->setText(Megabytes(WholeMegabytes(reading.TotalVirtual)));
-    Label4[13]->setText(Megabytes(WholeMegabytes(reading.AvailVirtual)));
+    Label4[8]->setText(Megabytes(RamMegabytes(status)));
+    Label4[9]->setText(Megabytes(WholeMegabytes(status.AvailPhys)));
+    Label4[10]->setText(Megabytes(WholeMegabytes(status.TotalPageFile)));
+    Label4[11]->setText(Megabytes(WholeMegabytes(status.AvailPageFile)));
+    Label4[12]->setText(Megabytes(WholeMegabytes(status.TotalVirtual)));
+    Label4[13]->setText(Megabytes(WholeMegabytes(status.AvailVirtual)));
 }
 
 TweakState PerformancePanel::State() const {

@@ -32,12 +32,12 @@ PerformanceTweaks::PerformanceTweaks(AppContext& ctx, const MemoryInfo& memory,
     : m_ctx(ctx), m_memory(memory), m_dialogParent(dialogParent) {}
 
 void PerformanceTweaks::SaveSettings(TweakState& state) {
-    m_ctx.RestartPending = true;
     m_ctx.failures.clear();
     SaveFileSystemTweaks(state);
     SaveMemoryTweaks(state);
     SaveCdRomTweak(state);
     SaveTimeoutTweaks(state);
+    MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Performance"), m_dialogParent);
 }
 

@@ -166,4 +166,8 @@ void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName,
     modDialogs::MsgBox(text, modDialogs::vbCritical, modDialogs::AppTitle, parent);
 }
 
+void MarkRestartPending(AppContext& ctx) {
+    if (ctx.failures.isEmpty() || ctx.failures.anyWritten()) ctx.RestartPending = true;
+}
+
 }  // namespace catalogue

@@ -47,4 +47,8 @@ namespace catalogue {
 // FailureLog was cleared at the start of the save).
 void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName, QWidget* parent);
 
+// After a panel's save: its changes take effect when Windows restarts. Not when writes failed and
+// none of them reached its file: then nothing changed.
+void MarkRestartPending(AppContext& ctx);
+
 }  // namespace catalogue

@@ -14,8 +14,14 @@ public:
     virtual void LoadContents() {}
     // The task pane brought it to the front.
     virtual void Activated() {}
+    // The tool is closing. A task of the panel that waits in the event loop stops where it is and
+    // writes nothing more: true when one was running, and taskStopped follows once it has
+    // returned.
+    virtual bool StopTask() { return false; }
 
 signals:
     // Its "Exit" button: the main window closes.
     void exitRequested();
+    // A task stopped by StopTask has returned.
+    void taskStopped();
 };

@@ -1,15 +1,19 @@
 #include "ui/modDialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QErrorMessage>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+
+#include <utility>
 
 namespace modDialogs {
 
@@ -67,6 +71,27 @@ private:
     void Remove();
 };
 
+// A Windows message box with Yes and No only has no way out but its two buttons: Esc and the
+// close box do nothing (Qt would answer No for them).
+class WindowsMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool answerRequired = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (answerRequired && event->matches(QKeySequence::Cancel)) return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (answerRequired) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 QColor g_base = Qt::white;
 Responder g_responder;
 QPointer<DialogHook> g_hook;
@@ -107,13 +132,13 @@ void MarkSystemDialog(QWidget* dialog) {
     dialog->setProperty(kSystemDialogProperty, true);
 }
 
-void SetResponder(Responder responder) {
-    g_responder = std::move(responder);
+Responder SetResponder(Responder responder) {
+    return std::exchange(g_responder, std::move(responder));
 }
 
 int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent) {
     SetStandardDialogColours();
-    QMessageBox box(parent);
+    WindowsMessageBox box(parent);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     // Windows line breaks; a blank line between paragraphs stays a blank line.
@@ -145,6 +170,7 @@ int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent
             break;
         case vbYesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.answerRequired = true;
             break;
         default:
             box.setStandardButtons(QMessageBox::Ok);

@@ -63,8 +63,9 @@ int MsgBox(const QString& text, int flags = vbOKOnly, const QString& title = App
 
 // Tests: when set, called with every message box just before it would run its own event loop;
 // the function answers in place of the user. The box is fully built and coloured by then.
+// Returns the responder it replaces.
 using Responder =
     std::function<int(QMessageBox& box, const QString& text, int flags, const QString& title)>;
-void SetResponder(Responder responder);
+Responder SetResponder(Responder responder);
 
 }  // namespace modDialogs

@@ -71,9 +71,13 @@ private slots:
         QCOMPARE(p.pane.group(QStringLiteral("TWEAKS")), p.group);
         QCOMPARE(p.pane.item(QStringLiteral("COMPANY")), p.plain);
         QCOMPARE(p.pane.item(QStringLiteral("perf")), nullptr);  // keys match case and all
+        QVERIFY(!p.link->icon().isNull());
+        QVERIFY(p.plain->icon().isNull());
         // An index outside the image list leaves the item without an icon, nothing more.
         TaskItem* extra = p.pane.AddItem(p.group, QStringLiteral("X"), QStringLiteral("X"), 40);
-        QVERIFY(extra);
+        QVERIFY(extra->icon().isNull());
+        QCOMPARE(extra->text(), QStringLiteral("X"));
+        QCOMPARE(p.group->items().last(), extra);
     }
 
     void groupIsExpandableForAssistiveTechnology() {

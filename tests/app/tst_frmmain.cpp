@@ -1,23 +1,31 @@
 #include "app/frmmain.h"
 
 #include "app/TaskPane.h"
+#include "help/HTMLHelp.h"
+#include "help/HelpViewer.h"
+#include "help/HtmlHelpA.h"
 #include "help/frmAbout.h"
+#include "iecleanup/IE2.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
 #include "maintenance/SharedDllPanel.h"
 #include "maintenance/ShellBrowserPanel.h"
-#include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "security/frmchangepass.h"
 #include "security/frmcreatepass.h"
 #include "security/frmremovepass.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/FakeWineServer.h"
+#include "support/core/StderrCapture.h"
 #include "support/core/TestPaths.h"
+#include "tweaks/IePanel.h"
+#include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
 #include "tweaks/SpyPanel.h"
+#include "ui/ShellFolderView.h"
 #include "ui/modDialogs.h"
 
 #include <QAccessible>
@@ -25,13 +33,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -39,11 +56,13 @@ using namespace modDialogs;
 
 namespace {
 
-// A Windows 98 machine with the tool's keys.
+// A Windows 98 machine with the tool's keys (holding `userValues` in the user hive) and any other
+// keys given.
 struct Win98 {
-    explicit Win98(const QByteArray& userValues = {})
-        : m(AppFixture::ToolKey(),
-            AppFixture::WineVersion("win98") + AppFixture::ToolKey(userValues)),
+    explicit Win98(const QByteArray& userValues = {}, const QByteArray& systemKeys = {},
+                   const QByteArray& userKeys = {})
+        : m(AppFixture::ToolKey() + systemKeys,
+            AppFixture::WineVersion("win98") + AppFixture::ToolKey(userValues) + userKeys),
           main(m.machine.ctx) {}
     AppFixture m;
     frmmain main;
@@ -55,28 +74,9 @@ QStringList Items(const QComboBox* combo) {
     return out;
 }
 
-struct RunRecord {
-    int calls = 0;
-    QString program;
-    QStringList arguments;
-    QString prefix;
-};
-
-RestartPrompt RecordingPrompt(const QString& prefix, RunRecord& record, bool wineInstalled) {
-    return RestartPrompt(
-        prefix,
-        [&record](const QString& program, const QStringList& arguments,
-                  const QProcessEnvironment& environment) {
-            ++record.calls;
-            record.program = program;
-            record.arguments = arguments;
-            record.prefix = environment.value(QStringLiteral("WINEPREFIX"));
-            return true;
-        },
-        [wineInstalled](const QString& name) {
-            return wineInstalled ? QStringLiteral("/opt/wine/bin/") + name : QString();
-        });
-}
+const QString kRestartQuestion = QStringLiteral(
+    "You must restart Windows before the new settings will take effect.\r\n\r\n"
+    "Do you want to restart the Windows machine now?");
 
 }  // namespace
 
@@ -123,13 +123,43 @@ private slots:
         }
     }
 
+    void firstStartKeepsTheOriginalSettingsOnce() {
+        AppFixture m({}, AppFixture::WineVersion("win98"));
+        const QString set = m.temp.path(QStringLiteral("drive_c/windows/velt04.reg"));
+        {
+            MessageBoxAnswers answers;
+            frmmain main(m.machine.ctx);
+            QVERIFY(main.Form_Load());
+            QVERIFY(answers.shown().isEmpty());
+        }
+        QFile first(set);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray kept = first.readAll();
+        QVERIFY(kept.startsWith("\xFF\xFE"));
+        QVERIFY(QFile::exists(m.temp.path(QStringLiteral("drive_c/windows/system.vel"))));
+        m.temp.write(QStringLiteral("drive_c/windows/system.ini"),
+                     "[386enh]\r\nPageBuffers=32\r\n");
+        MessageBoxAnswers answers;
+        frmmain again(m.machine.ctx);
+        QVERIFY(again.Form_Load());
+        QFile second(set);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), kept);
+        QCOMPARE(m.temp.read(QStringLiteral("drive_c/windows/system.vel")), QByteArray());
+    }
+
     void unreadableVersionIsRefused() {
         AppFixture m;
         MessageBoxAnswers answers;
+        StderrCapture err;
         frmmain main(m.machine.ctx);
         QVERIFY(!main.Form_Load());
         QCOMPARE(answers.shown().size(), 1);
         QVERIFY(!m.systemHive().contains("Harnbeck"));
+        QVERIFY(err.text().startsWith(QStringLiteral("veltrane: ") + m.temp.dir() +
+                                      QStringLiteral(" holds no Windows version that can be "
+                                                     "read; Veltrane runs only on Windows 98, 98 "
+                                                     "SE and ME.\n")));
     }
 
     void loadingFillsThePanels() {
@@ -160,7 +190,45 @@ private slots:
         QCOMPARE(w.main.Frame25->Label15->text(),
                  QStringLiteral("Total Invalid App Entries Found:  "));
         QCOMPARE(w.main.Frame25->Label16->text(), QStringLiteral("Total Entries Searched:  "));
-        QCOMPARE(w.main.Frame14->Label23->text(), OptimizerPanel::OptimizerInformation);
+        QCOMPARE(
+            w.main.Frame14->Label23->text(),
+            QStringLiteral(
+                "Veltrane's Internet Optimization uses a test to determine the latency of your "
+                "connection.  Select the rated (advertised) speed of your internet connection.  "
+                "Veltrane will take these two variables and do a series of complex calculations "
+                "and tweak your internet connection to the optimum setting for your individual "
+                "computer.  You should get the best speed possible from your internet "
+                "connection utilizing Veltrane's Internet Optimizer.  You must be connected to "
+                "the internet."));
+        QCOMPARE(w.main.Frame23->cboShellFolders->count(), 29);
+        QCOMPARE(w.main.Frame23->cboShellFolders->currentText(), QStringLiteral("Desktop"));
+        QCOMPARE(w.main.Frame23->ShellBrowser->LocationIdList(), QByteArray(2, '\0'));
+    }
+
+    // The boxes show the machine as it is: a Save right after start writes back what was there,
+    // not "off" over every tweak.
+    void loadingReadsTheTweakStates() {
+        AppFixture m(
+            AppFixture::ToolKey() + AppFixture::Key("Software\\Microsoft\\Windows\\CurrentVersion",
+                                                    "\"CacheWriteDelay\"=dword:000007d0\n"
+                                                    "\"RegisteredOwner\"=\"Ada Lovelace\"\n"),
+            AppFixture::WineVersion("win98") + AppFixture::ToolKey() +
+                AppFixture::Key("Control Panel\\Desktop", "\"MenuShowDelay\"=\"65\"\n") +
+                AppFixture::Key("Software\\Policies\\Microsoft\\Internet Explorer\\Control Panel",
+                                "\"SecurityTab\"=dword:00000001\n"));
+        frmmain main(m.machine.ctx);
+        QVERIFY(main.Form_Load());
+        QVERIFY(main.Frame16->Check1[0]->isChecked());
+        QVERIFY(!main.Frame16->Check1[2]->isChecked());
+        QCOMPARE(main.Frame17->Text2->text(), QStringLiteral("Ada Lovelace"));
+        QVERIFY(main.Frame17->Check7[0]->isChecked());
+        QVERIFY(!main.Frame17->Check7[2]->isChecked());
+        QVERIFY(main.Frame18->Check1[6]->isChecked());
+        QVERIFY(!main.Frame18->Check1[7]->isChecked());
+
+        MessageBoxAnswers answers;
+        main.Frame16->Command1->click();
+        QVERIFY(m.systemHive().contains("\"CacheWriteDelay\"=dword:000007d0"));
     }
 
     void missingSpyTextLeavesTheBoxEmpty() {
@@ -345,6 +413,7 @@ private slots:
         frmAbout* about = w.main.About();
         QVERIFY(about);
         QCOMPARE(about->parentWidget(), &w.main);
+        QCOMPARE(about->lblMachine->toolTip(), w.m.temp.dir());
         w.main.about_menu->trigger();
         QCOMPARE(w.main.About(), about);
         about->close();
@@ -352,6 +421,25 @@ private slots:
         w.main.about_menu->trigger();
         QVERIFY(w.main.About());
         QCOMPARE(w.main.About()->parentWidget(), nullptr);
+    }
+
+    void moreOpensTheDefaultFoldersWindowOnce() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        IE2* window = w.main.DefaultFoldersWindow();
+        QVERIFY(window);
+        QCOMPARE(window->parentWidget(), &w.main);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Internet Explorer "));
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        QCOMPARE(w.main.DefaultFoldersWindow(), window);
+        QCOMPARE(w.main.findChildren<IE2*>().size(), 1);
+        window->Command6->click();
+        QTRY_VERIFY(!w.main.DefaultFoldersWindow());
+        QTest::mouseClick(w.main.Frame18->Command8, Qt::LeftButton);
+        QVERIFY(w.main.DefaultFoldersWindow());
     }
 
     void menusAndShortcuts_data() {
@@ -386,6 +474,83 @@ private slots:
         QVERIFY(a->isEnabled());
     }
 
+    void helpWithoutTheFileSaysItIsMissing() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        MessageBoxAnswers answers;
+        w.main.help_menu2->trigger();
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().text,
+                 QStringLiteral("The file ") + w.m.appDir.path() +
+                     QStringLiteral("/veltrane.chm does not exist.\nPlease make sure the correct "
+                                    "path and file name have been specified."));
+        QCOMPARE(answers.shown().first().title, QStringLiteral("HTML Help Class"));
+        QCOMPARE(answers.shown().first().flags, int(vbExclamation));
+        QCOMPARE(answers.shown().first().background, BaseColour());
+        QVERIFY(HelpWindows().isEmpty());
+        QVERIFY(w.main.hHelp);
+        QCOMPARE(w.main.hHelp->CHMFile, w.m.appDir.path() + QStringLiteral("/veltrane.chm"));
+    }
+
+    void helpOpensTheManualAtItsContents_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Help > Help") << "menu";
+        QTest::newRow("F1") << "key";
+        QTest::newRow("banner label") << "Label22";
+        QTest::newRow("banner picture") << "Image2";
+    }
+
+    void helpOpensTheManualAtItsContents() {
+        QFETCH(QString, how);
+        Win98 w;
+        QVERIFY(QFile::copy(buildAppDir() + QStringLiteral("/veltrane.chm"),
+                            w.m.appDir.filePath(QStringLiteral("veltrane.chm"))));
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.main));
+        MessageBoxAnswers answers;
+        if (how == QLatin1String("menu"))
+            w.main.help_menu2->trigger();
+        else if (how == QLatin1String("key"))
+            QTest::keyClick(&w.main, Qt::Key_F1);
+        else if (how == QLatin1String("Label22"))
+            QTest::mouseClick(w.main.Label22, Qt::LeftButton);
+        else
+            QTest::mouseClick(w.main.Image2, Qt::LeftButton);
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(HelpWindows().size(), 1);
+        HelpViewer* viewer = HelpWindows().first();
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->parentWidget(), nullptr);
+        QCOMPARE(viewer->tabs->currentIndex(), 0);
+        QCOMPARE(viewer->CurrentPage(), QStringLiteral("/index.htm"));
+        QCOMPARE(w.main.hHelp->HHWndHandle.data(), viewer);
+
+        // The viewer stays open beside the tool, and closing the tool closes it.
+        w.main.OnTaskItemClick(QStringLiteral("MISC"));
+        QVERIFY(viewer->isVisible());
+        QPointer<HelpViewer> open = viewer;
+        w.main.close();
+        QVERIFY(!open || !open->isVisible());
+        QTRY_VERIFY(open.isNull());
+        QVERIFY(!w.main.hHelp);
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void closingWithoutHelpClosesHarmlessly() {
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        MessageBoxAnswers answers;
+        QSignalSpy ended(&w.main, &frmmain::processEnded);
+        w.main.show();
+        QVERIFY(!w.main.hHelp);
+        w.main.close();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(answers.shown().isEmpty());
+        QVERIFY(HelpWindows().isEmpty());
+        QVERIFY(!w.main.hHelp);
+    }
+
     void restorePointDoesNothing() {
         Win98 w;
         QVERIFY(w.main.Form_Load());
@@ -418,47 +583,164 @@ private slots:
     void closingWithoutAPendingRestart() {
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.main.mnu_exit->trigger();
         QCOMPARE(ended.size(), 1);
         QVERIFY(answers.shown().isEmpty());
-        QCOMPARE(record.calls, 0);
     }
 
+    // The fixture's machine was not made by Wine: Yes says when the settings apply.
     void closingAfterASaveOffersTheRestart_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("yes") << int(vbYes) << 1;
-        QTest::newRow("no") << int(vbNo) << 0;
+        QTest::addColumn<QStringList>("texts");
+        const QString question = QStringLiteral(
+            "You must restart Windows before the new settings will take effect.\r\n\r\n"
+            "Do you want to restart the Windows machine now?");
+        QTest::newRow("yes") << int(vbYes)
+                             << QStringList{question,
+                                            QStringLiteral(
+                                                "This Windows machine is not run by Wine, so there "
+                                                "is nothing to restart now.\r\n\r\nThe new "
+                                                "settings will take effect the next time the "
+                                                "machine starts.")};
+        QTest::newRow("no") << int(vbNo) << QStringList{question};
     }
 
     void closingAfterASaveOffersTheRestart() {
         QFETCH(int, answer);
-        QFETCH(int, runs);
+        QFETCH(QStringList, texts);
         Win98 w;
         QVERIFY(w.main.Form_Load());
-        RunRecord record;
-        w.main.SetRestartPrompt(RecordingPrompt(w.m.temp.dir(), record, true));
         MessageBoxAnswers answers;
         answers.queue(answer);
         QSignalSpy ended(&w.main, &frmmain::processEnded);
         w.main.show();
         w.m.machine.ctx.RestartPending = true;
         w.main.close();
-        QCOMPARE(answers.texts(), QStringList{RestartPrompt::Question});
+        QCOMPARE(answers.texts(), texts);
         QCOMPARE(answers.shown().first().flags, int(vbYesNo | vbQuestion));
         QCOMPARE(answers.shown().first().background, BaseColour());
-        QCOMPARE(record.calls, runs);
-        if (runs) {
-            QCOMPARE(record.program, QStringLiteral("/opt/wine/bin/wineboot"));
-            QCOMPARE(record.arguments, QStringList{QStringLiteral("--restart")});
-            QCOMPARE(record.prefix, w.m.temp.dir());
-        }
         QCOMPARE(ended.size(), 1);
+    }
+
+    // Each tweak panel's Save reports what happened, a failure of the last save not again, and
+    // the restart is pending once something reached the machine; its Exit closes the window.
+    void tweakPanelButtons_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("exit");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("failed");
+        QTest::addColumn<bool>("pendingAfterFailure");
+        // system.ini is no registry file: Wine does not keep it, so its writes reach the file.
+        QTest::newRow("Performance") << "Frame16"
+                                     << "Command1"
+                                     << "Command2"
+                                     << "Performance settings have been saved to the registry."
+                                     << "Some Performance settings could not be saved:" << true;
+        QTest::newRow("Miscellaneous")
+            << "Frame17"
+            << "Command4"
+            << "Command5"
+            << "Miscellaneous settings have been saved to the registry."
+            << "Some Miscellaneous settings could not be saved:" << false;
+        QTest::newRow("Internet Explorer")
+            << "Frame18"
+            << "Command6"
+            << "Command7"
+            << "Internet Explorer settings have been saved to the registry."
+            << "Some Internet Explorer settings could not be saved:" << false;
+    }
+
+    void tweakPanelButtons() {
+        QFETCH(QString, panel);
+        QFETCH(QString, save);
+        QFETCH(QString, exit);
+        QFETCH(QString, saved);
+        QFETCH(QString, failed);
+        QFETCH(bool, pendingAfterFailure);
+        // The keys the three panels write; values are created by their saves.
+        Win98 w(
+            {},
+            AppFixture::Key("Software\\Microsoft\\Windows\\CurrentVersion") +
+                AppFixture::Key("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer") +
+                AppFixture::Key("System\\CurrentControlSet\\Control"),
+            AppFixture::Key("Control Panel\\Desktop") +
+                AppFixture::Key("Software\\Policies\\Microsoft\\Internet Explorer\\Control Panel") +
+                AppFixture::Key("Software\\Policies\\Microsoft\\Internet Explorer\\Restrictions"));
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        auto* frame = w.main.findChild<QWidget*>(panel);
+        QVERIFY(frame);
+        auto* saveButton = frame->findChild<QPushButton*>(save);
+        auto* exitButton = frame->findChild<QPushButton*>(exit);
+        QVERIFY(saveButton && exitButton);
+        MessageBoxAnswers answers;
+        {
+            FakeWineServer wine(w.m.temp.dir());
+            QVERIFY(wine.start());
+            QTest::mouseClick(saveButton, Qt::LeftButton);
+        }
+        QCOMPARE(answers.shown().size(), 1);
+        QVERIFY2(answers.texts().first().startsWith(failed + QStringLiteral("\r\n\r\n")),
+                 qPrintable(answers.texts().first()));
+        QCOMPARE(answers.shown().first().flags, int(vbCritical));
+        QCOMPARE(w.m.machine.ctx.RestartPending, pendingAfterFailure);
+
+        answers.clear();
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QCOMPARE(answers.texts(), QStringList{saved});
+        QCOMPARE(answers.shown().first().flags, int(vbInformation));
+        QVERIFY(w.m.machine.ctx.RestartPending);
+
+        answers.clear();
+        answers.queue(vbNo);
+        QSignalSpy ended(&w.main, &frmmain::processEnded);
+        QTest::mouseClick(exitButton, Qt::LeftButton);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!w.main.isVisible());
+        QCOMPARE(answers.texts(), QStringList{kRestartQuestion});
+    }
+
+    // Closing while the optimizer waits in a pause ends the run where it is; the restart prompt
+    // comes once it has stopped, and nothing is written after it.
+    void closingDuringTheOptimizerStopsItFirst() {
+        Win98 w("\"EchoTargetHost\"=\"127.0.0.1\"\n");
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        w.m.machine.ctx.RestartPending = true;
+        const QByteArray system = w.m.systemHive();
+        const QByteArray user = w.m.userHive();
+        QSignalSpy stopped(w.main.Frame14, &TaskPanel::taskStopped);
+        QSignalSpy ended(&w.main, &frmmain::processEnded);
+        QStringList prompts;
+        bool testWindowAtPrompt = true;
+        const modDialogs::Responder previous =
+            modDialogs::SetResponder([&](QMessageBox&, const QString& text, int, const QString&) {
+                prompts.append(text);
+                testWindowAtPrompt = w.main.Frame14->TestWindow() != nullptr;
+                return int(vbNo);
+            });
+        w.main.OnTaskItemClick(QStringLiteral("INT"));
+        w.main.Frame14->Combo3->setCurrentText(QStringLiteral("1500"));
+        w.main.Frame14->Check9->setChecked(true);
+        QTimer::singleShot(200, &w.main, [&] { w.main.close(); });
+        QElapsedTimer run;
+        run.start();
+        w.main.Frame14->Command36->click();
+        modDialogs::SetResponder(previous);
+
+        QVERIFY(run.elapsed() < 1500);  // the first pause ended at the close
+        QCOMPARE(prompts, QStringList{kRestartQuestion});
+        QCOMPARE(stopped.size(), 1);
+        // The run had left its pause and closed its tests window before the prompt came.
+        QVERIFY(!testWindowAtPrompt);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!w.main.isVisible());
+        QCOMPARE(w.m.systemHive(), system);
+        QCOMPARE(w.m.userHive(), user);
     }
 
     void panelExitButtonsClose() {
@@ -476,16 +758,25 @@ private slots:
         QCOMPARE(frmmain::Decrypt(QStringLiteral("hij")), QStringLiteral("abc"));
     }
 
-    void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the window to");
-        TempPrefix temp(AppFixture::ToolKey(), AppFixture::WineVersion("win98"));
-        Machine machine(temp.dir(), buildAppDir());
+    // The picture of the main window (docs/screenshot.png is made this way: set
+    // VELTRANE_SCREENSHOT to the file to write).
+    void rendersTheWindow() {
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        QTemporaryDir temp;
+        if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmmain.png"));
+        TempPrefix prefix(AppFixture::ToolKey(), AppFixture::WineVersion("win98"));
+        Machine machine(prefix.dir(), buildAppDir());
         frmmain main(machine.ctx);
         QVERIFY(main.Form_Load());
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QVERIFY(main.grab().save(out));
+        const QImage picture(out);
+        QCOMPARE(picture.size(), main.size());
+        // Not a blank picture: the banner, the pane and the panel all show.
+        QVERIFY(picture.pixelColor(10, 10) != picture.pixelColor(10, main.height() - 10));
+        QVERIFY(picture.pixelColor(10, main.height() - 10) !=
+                picture.pixelColor(main.width() - 10, main.height() - 10));
     }
 };
 

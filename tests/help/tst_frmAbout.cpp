@@ -1,12 +1,47 @@
+#include "help/HelpViewer.h"
+#include "help/HtmlHelpA.h"
 #include "help/frmAbout.h"
 
+#include "support/AppFixture.h"
+#include "support/MessageBoxAnswers.h"
 #include "support/core/TestPaths.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+namespace {
+
+// Web links are recorded here instead of opening a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QObject* parent = nullptr) : QObject(parent) {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+QString Href(const QLabel* link) {
+    const QString text = link->text();
+    const qsizetype start = text.indexOf(QLatin1String("href=\"")) + 6;
+    return text.mid(start, text.indexOf(QLatin1Char('"'), start) - start);
+}
+
+}  // namespace
 
 class tst_frmAbout : public QObject {
     Q_OBJECT
@@ -15,7 +50,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void namesTheToolAndItsVersion() {
-        frmAbout about(buildAppDir());
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About Veltrane"));
         QCOMPARE(about.lblTitle->text(), QStringLiteral("Veltrane"));
         QCOMPARE(about.lblTitle->font().family(), QStringLiteral("Arial"));
@@ -27,44 +62,188 @@ private slots:
         QVERIFY(about.cmdOK->isDefault());
     }
 
-    void linksShowTheirCaptionsAndAddresses() {
-        frmAbout about(buildAppDir());
-        const QList<QPair<QLabel*, QString>> links = {
-            {about.mkcHyperLinks1, QStringLiteral("Support")},
-            {about.mkcHyperLinks2, QStringLiteral("Quorlex WebSite")},
-            {about.mkcHyperLinks3, QStringLiteral("IE Spy Ad Site")}};
-        for (const auto& [link, caption] : links) {
-            QCOMPARE(link->accessibleName(), caption);
-            QVERIFY(link->openExternalLinks());
-            QVERIFY(link->text().contains(QStringLiteral("href=")));
-        }
-        QVERIFY(about.mkcHyperLinks4->text().contains(QUrl(frmAbout::ControlsMakerUrl).host()));
+    // The machine's folder sits under the version; a long one is shortened in the middle and
+    // given whole in the tip.
+    void namesTheMachinesFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short") << "~/.wine";
+        QTest::newRow("long") << "~/.local/share/veltrane/machines/" +
+                                     QString(80, QLatin1Char('x')) + "/the-end";
     }
 
-    void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the box to");
-        frmAbout about(buildAppDir());
+    void namesTheMachinesFolder() {
+        QFETCH(QString, folder);
+        frmAbout about(buildAppDir(), folder);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QVERIFY(about.grab().save(out));
+        QCOMPARE(about.lblMachine->toolTip(), folder);
+        QVERIFY(about.lblMachine->geometry().top() >= about.lblVersion->geometry().bottom());
+        QVERIFY(about.lblMachine->geometry().bottom() <= about.lblDescription->geometry().top());
+        const QString text = about.lblMachine->text();
+        QVERIFY(text.startsWith(QStringLiteral("Windows machine: ~/.")));
+        if (folder.size() < 40) {
+            QCOMPARE(text, QStringLiteral("Windows machine: ") + folder);
+        } else {
+            QVERIFY(text.contains(QChar(0x2026)));
+            QVERIFY(text.endsWith(QStringLiteral("the-end")));
+        }
+        QVERIFY(about.lblMachine->fontMetrics().horizontalAdvance(text) <=
+                about.lblMachine->width());
     }
 
-    void enterAndEscapeClose_data() {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Enter") << int(Qt::Key_Return);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    void linksByDefaultOpenTheManualAndNeedNoNetwork() {
+        AppFixture m;
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                       AboutLinks::Read(m.machine.registry));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.mkcHyperLinks1->accessibleName(), QStringLiteral("Support"));
+        QCOMPARE(Href(about.mkcHyperLinks1),
+                 QStringLiteral("ms-its:veltrane.chm::/troubleshooting.htm"));
+        QVERIFY(about.mkcHyperLinks1->isVisible());
+        QCOMPARE(about.mkcHyperLinks3->accessibleName(), QStringLiteral("IE Spy Ad Site"));
+        QCOMPARE(Href(about.mkcHyperLinks3),
+                 QStringLiteral("ms-its:veltrane.chm::/zone-lists.htm"));
+        QVERIFY(about.mkcHyperLinks3->isVisible());
+        // Links without an address of their own are not shown.
+        QVERIFY(!about.mkcHyperLinks2->isVisible());
+        QVERIFY(!about.mkcHyperLinks4->isVisible());
+        for (const QLabel* label : about.findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().contains(QStringLiteral(".example")),
+                     qPrintable(label->text()));
+            QVERIFY(!label->openExternalLinks());
+        }
     }
 
-    void enterAndEscapeClose() {
-        QFETCH(int, key);
-        QPointer<frmAbout> about = new frmAbout(buildAppDir());
-        about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-        QTest::keyClick(about, Qt::Key(key));
-        QTRY_VERIFY(about.isNull());
+    void linksComeFromTheToolsKey() {
+        AppFixture m({}, AppFixture::ToolKey("\"SupportURL\"=\"https://help.debian.org/veltrane\"\n"
+                                             "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
+                                             "\"IESpyAdSiteURL\"=\"\"\n"
+                                             "\"ControlsURL\"=\"  https://qt.io/controls  \"\n"));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                       AboutLinks::Read(m.machine.registry));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(Href(about.mkcHyperLinks1), QStringLiteral("https://help.debian.org/veltrane"));
+        QCOMPARE(Href(about.mkcHyperLinks2), QStringLiteral("https://www.debian.org/"));
+        QVERIFY(about.mkcHyperLinks2->isVisible());
+        QVERIFY(!about.mkcHyperLinks3->isVisible());  // set to empty: hidden
+        QVERIFY(about.mkcHyperLinks4->isVisible());
+        QCOMPARE(about.mkcHyperLinks4->accessibleName(), QStringLiteral("qt.io"));
+        QCOMPARE(Href(about.mkcHyperLinks4), QStringLiteral("https://qt.io/controls"));
     }
-};
 
-QTEST_MAIN(tst_frmAbout)
+    void helpLinksOpenTheirPageInTheViewer_data() {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Support") << 1 << "/troubleshooting.htm";
+        QTest::newRow("IE Spy Ad Site") << 3 << "/zone-lists.htm";
+    }
+
+    void helpLinksOpenTheirPageInTheViewer() {
+        QFETCH(int, link);
+        QFETCH(QString, page);
+        MessageBoxAnswers answers;
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+        QLabel* label = link == 1 ? about.mkcHyperLinks1 : about.mkcHyperLinks3;
+        emit label->linkActivated(Href(label));
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(HelpWindows().size(), 1);
+        QCOMPARE(HelpWindows().first()->CurrentPage(), page);
+        QVERIFY(HelpWindows().first()->isVisible());
+        HtmlHelpA(nullptr, QString(), HH_CLOSE_ALL, 0);
+        QTRY_VERIFY(HelpWindows().isEmpty());
+    }
+
+    void webAddressesGoToTheDesktopOthersNowhere() {
+        UrlCatcher catcher;
+        MessageBoxAnswers answers;
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+        about.OpenLink(QStringLiteral("https://www.debian.org/"));
+        about.OpenLink(QStringLiteral("mailto:help@debian.org"));
+        about.OpenLink(QStringLiteral("file:///etc/passwd"));
+        about.OpenLink(QStringLiteral("ftp://ftp.debian.org/"));
+        about.OpenLink(QStringLiteral("/usr/bin/xterm"));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl(QStringLiteral("https://www.debian.org/")),
+                                            QUrl(QStringLiteral("mailto:help@debian.org"))}));
+        // A help link to a file that is not there gets the help class's message.
+        about.OpenLink(QStringLiteral("ms-its:nothere.chm::/a.htm"));
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().title, QStringLiteral("HTML Help Class"));
+        QVERIFY(
+            answers.shown().first().text.contains(buildAppDir() + QStringLiteral("/nothere.chm")));
+        QVERIFY(HelpWindows().isEmpty());
+
+        // A real click on each link opens its address.
+        void linksOpenTheirAddresses_data() {
+            QTest::addColumn<QString>("link");
+            QTest::addColumn<QString>("caption");
+            QTest::addColumn<QString>("address");
+            QTest::newRow("support") << "mkcHyperLinks1"
+                                     << "Support"
+                                     << "https://help.debian.org/veltrane";
+            QTest::newRow("family") << "mkcHyperLinks2"
+                                    << "Quorlex WebSite"
+                                    << "https://www.debian.org/";
+            QTest::newRow("spy ad list") << "mkcHyperLinks3"
+                                         << "IE Spy Ad Site"
+                                         << "https://easylist.to/";
+            QTest::newRow("controls maker") << "mkcHyperLinks4"
+                                            << "www.qt.io"
+                                            << "https://www.qt.io/";
+        }
+
+        void linksOpenTheirAddresses() {
+            QFETCH(QString, link);
+            QFETCH(QString, caption);
+            QFETCH(QString, address);
+            UrlCatcher catcher;
+            AppFixture m({},
+                         AppFixture::ToolKey("\"SupportURL\"=\"https://help.debian.org/veltrane\"\n"
+                                             "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
+                                             "\"IESpyAdSiteURL\"=\"https://easylist.to/\"\n"
+                                             "\"ControlsURL\"=\"https://www.qt.io/\"\n"));
+            frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                           AboutLinks::Read(m.machine.registry));
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            auto* label = about.findChild<QLabel*>(link);
+            QVERIFY(label);
+            QCOMPARE(label->accessibleName(), caption);
+            QVERIFY(label->text().contains(QLatin1Char('>') + caption + QLatin1Char('<')));
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+            QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
+        }
+
+        // The picture of the box, for looking at it (VELTRANE_SCREENSHOT names the file to write).
+        void rendersTheBox() {
+            QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+            QTemporaryDir temp;
+            if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmAbout.png"));
+            frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            QVERIFY(about.grab().save(out));
+            const QImage picture(out);
+            QCOMPARE(picture.size(), about.size());
+            QVERIFY(!picture.isNull());
+        }
+
+        void enterAndEscapeClose_data() {
+            QTest::addColumn<int>("key");
+            QTest::newRow("Enter") << int(Qt::Key_Return);
+            QTest::newRow("Escape") << int(Qt::Key_Escape);
+        }
+
+        void enterAndEscapeClose() {
+            QFETCH(int, key);
+            QPointer<frmAbout> about = new frmAbout(buildAppDir(), QStringLiteral("~/.wine"));
+            about->show();
+            QVERIFY(QTest::qWaitForWindowExposed(about));
+            QTest::keyClick(about, Qt::Key(key));
+            QTRY_VERIFY(about.isNull());
+        }
+    };
+
+    QTEST_MAIN(tst_frmAbout)
 #include "tst_frmAbout.moc"

@@ -63,6 +63,8 @@ void tst_DefaultMachine::hivesParseAndNameWindows98SE() {
              QStringLiteral("C:\\Program Files"));
     m_registry->CloseKey(key);
     QCOMPARE(MachineEnvironment(m_prefix->dir()).windowsVersion(), 410);
+    // Not a prefix Wine made: the restart prompt never hands it to wineboot.
+    QVERIFY(!m_prefix->madeByWine());
     QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.entries().join(QLatin1Char('\n'))));
 }
 

@@ -4,6 +4,7 @@
 #include "support/core/OrdinaryUser.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
+#include "support/core/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,8 @@ private slots:
     void checkSaveFindsWhatWouldFail();
     void hiveBehindSymbolicLinkIsSavedWhereItLives();
     void readOnlyHiveIsNotReplaced();
+    void hiveChangedOnDiskSinceReadIsNotOverwritten();
+    void saveKeepsTheOwner();
 };
 
 void TestHiveFiles::missingFileIsEmptyAndCreatedOnlyWhenWritten() {
@@ -354,21 +357,67 @@ void TestHiveFiles::hiveBehindSymbolicLinkIsSavedWhereItLives() {
     QVERIFY(prefix.read(QStringLiteral("hives/system.reg")).contains("\"A\"=dword:00000009\n"));
 }
 
+// Run with no rights beyond the mode bits: root could write the file anyway.
 void TestHiveFiles::readOnlyHiveIsNotReplaced() {
-    if (::geteuid() == 0) QSKIP("root may write to any file");
     TempPrefix prefix(kBody);
-    const QByteArray path = QFile::encodeName(prefix.path(QStringLiteral("system.reg")));
-    QCOMPARE(::chmod(path.constData(), 0444), 0);
+    const QString path = prefix.path(QStringLiteral("system.reg"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    const QString expected = QStringLiteral("Could not save %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(EACCES)));
+    const int result = Unprivileged::Run(prefix.dir(), [&] {
+        HiveFiles files(prefix.dir());
+        WineHive* hive = files.hive(HiveId::LocalMachine);
+        if (!hive ||
+            !hive->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 9)))
+            return 1;
+        QString error;
+        if (files.save(HiveId::LocalMachine, &error)) return 2;
+        return error == expected ? 0 : 3;
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    QVERIFY(leftovers(prefix.dir()).isEmpty());
+}
+
+// Another program (Wine, regedit) wrote the hive after we read it: our save would undo its
+// change, so it is refused and the file keeps what the other program wrote.
+void TestHiveFiles::hiveChangedOnDiskSinceReadIsNotOverwritten() {
+    TempPrefix prefix(kBody);
     HiveFiles files(prefix.dir());
     QVERIFY(files.hive(HiveId::LocalMachine)
-                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 9)));
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("B"), 7)));
+    const QByteArray theirs = TempPrefix::systemHeader() + kBody + "\"C\"=dword:00000003\n";
+    prefix.write(QStringLiteral("system.reg"), theirs);
     QString error;
     QVERIFY(!files.save(HiveId::LocalMachine, &error));
-    QCOMPARE(error, QStringLiteral("Could not save %1: %2")
-                        .arg(files.path(HiveId::LocalMachine),
-                             QString::fromLocal8Bit(std::strerror(EACCES))));
-    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
+    QCOMPARE(error, QStringLiteral("Could not save %1: the file changed on disk since it was read; "
+                                   "try again")
+                        .arg(files.path(HiveId::LocalMachine)));
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == theirs);
+    QVERIFY(leftovers(prefix.dir()).isEmpty());
+}
+
+// Root saving a hive that belongs to the machine's user (sudo, a system service) must not take it
+// away from that user.
+void TestHiveFiles::saveKeepsTheOwner() {
+    if (::geteuid() != 0) QSKIP("only root can give a hive to another owner to begin with");
+    TempPrefix prefix(kBody);
+    const QByteArray path = QFile::encodeName(prefix.path(QStringLiteral("system.reg")));
+    QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine)
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 4)));
+    QString error;
+    QVERIFY2(files.save(HiveId::LocalMachine, &error), qPrintable(error));
+    struct stat st;
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+    QVERIFY(prefix.read(QStringLiteral("system.reg")).contains("\"A\"=dword:00000004\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHiveFiles)

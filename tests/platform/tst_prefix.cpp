@@ -40,6 +40,12 @@ private slots:
     void toDos_data();
     void toDos();
     void drivesInLetterOrderWithLabels();
+    void displayDirWritesHomeAsTilde_data();
+    void displayDirWritesHomeAsTilde();
+    void madeByWine_data();
+    void madeByWine();
+    void is64BitByTheHiveHeader_data();
+    void is64BitByTheHiveHeader();
 
 private:
     QHash<QByteArray, QByteArray> m_saved;
@@ -71,8 +77,9 @@ void tst_Prefix::locateOrder_data() {
     QTest::addColumn<QString>("expected");  // relative to the test's root folder
 
     QTest::newRow("option wins over everything") << true << true << true << "named";
-    QTest::newRow("WINEPREFIX wins over ~/.wine") << false << true << true << "env";
-    QTest::newRow("~/.wine when it exists") << false << false << true << "home/.wine";
+    QTest::newRow("WINEPREFIX wins over the default") << false << true << true << "env";
+    QTest::newRow("an existing ~/.wine is not taken unasked")
+        << false << false << true << "xdg/veltrane/machine";
     QTest::newRow("default machine last") << false << false << false << "xdg/veltrane/machine";
 }
 
@@ -88,11 +95,18 @@ void tst_Prefix::locateOrder() {
     if (winePrefix)
         qputenv("WINEPREFIX", QFile::encodeName(m_root.filePath(QStringLiteral("env"))));
 
+    const QByteArray wineHive = "WINE REGISTRY Version 2\n";
+    makeFile(m_root.filePath(QStringLiteral("home/.wine/user.reg")), wineHive);
+
     QString error;
     const QString found =
         Prefix::locate(option ? m_root.filePath(QStringLiteral("named")) : QString(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(found, m_root.filePath(expected));
+    // The user's own prefix is left as it was.
+    QFile user(m_root.filePath(QStringLiteral("home/.wine/user.reg")));
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), wineHive);
 }
 
 void tst_Prefix::locateRefusesFolderThatIsNoMachine_data() {
@@ -305,6 +319,76 @@ void tst_Prefix::drivesInLetterOrderWithLabels() {
     const QList<DosDrive> bare = Prefix(dir).drives();
     QCOMPARE(bare.size(), 1);
     QCOMPARE(bare[0].letter, QLatin1Char('c'));
+}
+
+void tst_Prefix::displayDirWritesHomeAsTilde_data() {
+    QTest::addColumn<QString>("dir");  // under the test's root folder, whose home is "home"
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("in the home folder") << "home/.wine"
+                                        << "~/.wine";
+    QTest::newRow("deeper, with a trailing slash") << "home/a/b/"
+                                                   << "~/a/b";
+    QTest::newRow("the home folder itself") << "home"
+                                            << "~";
+    QTest::newRow("a name that only starts like home") << "homework/x"
+                                                       << "%1/homework/x";
+    QTest::newRow("outside home") << "elsewhere"
+                                  << "%1/elsewhere";
+}
+
+void tst_Prefix::displayDirWritesHomeAsTilde() {
+    QFETCH(QString, dir);
+    QFETCH(QString, shown);
+    QCOMPARE(Prefix(m_root.filePath(dir)).displayDir(),
+             shown.contains(QLatin1String("%1")) ? shown.arg(m_root.path()) : shown);
+}
+
+void tst_Prefix::madeByWine_data() {
+    QTest::addColumn<bool>("timestamp");
+    QTest::addColumn<bool>("system32");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("as wineboot leaves it") << true << true << true;
+    QTest::newRow("no .update-timestamp") << false << true << false;
+    QTest::newRow("no system32") << true << false << false;
+    QTest::newRow("neither, like the default machine") << false << false << false;
+}
+
+void tst_Prefix::madeByWine() {
+    QFETCH(bool, timestamp);
+    QFETCH(bool, system32);
+    QFETCH(bool, expected);
+    TempPrefix machine;
+    if (timestamp) machine.write(QStringLiteral(".update-timestamp"), "1676678400\n");
+    if (system32) QVERIFY(QDir().mkpath(machine.path(QStringLiteral("drive_c/windows/system32"))));
+    QCOMPARE(Prefix(machine.dir()).madeByWine(), expected);
+}
+
+void tst_Prefix::is64BitByTheHiveHeader_data() {
+    QTest::addColumn<QByteArray>("hive");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("win64") << QByteArray(
+                                  "WINE REGISTRY Version 2\n;; All keys relative to "
+                                  "REGISTRY\\\\Machine\n\n#arch=win64\n\n[A] 1\n")
+                           << true;
+    QTest::newRow("win32") << QByteArray(
+                                  "WINE REGISTRY Version 2\n;; All keys relative to "
+                                  "REGISTRY\\\\Machine\n\n#arch=win32\n")
+                           << false;
+    QTest::newRow("no option line") << QByteArray("WINE REGISTRY Version 2\n") << false;
+    QTest::newRow("only a value that says so")
+        << QByteArray("WINE REGISTRY Version 2\n\n[A] 1\n\"x\"=\"#arch=win64\"\n") << false;
+    QTest::newRow("no hive") << QByteArray() << false;
+}
+
+void tst_Prefix::is64BitByTheHiveHeader() {
+    QFETCH(QByteArray, hive);
+    QFETCH(bool, expected);
+    TempPrefix machine;
+    if (hive.isEmpty())
+        QVERIFY(QFile::remove(machine.path(QStringLiteral("system.reg"))));
+    else
+        machine.write(QStringLiteral("system.reg"), hive);
+    QCOMPARE(Prefix(machine.dir()).is64Bit(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Prefix)

@@ -97,6 +97,7 @@ private slots:
     void newKeyGoesWhereWineWouldWriteIt();
     void manyNewKeysKeepWineOrder();
     void manyNewKeysAtOnePlaceKeepWineOrder();
+    void thousandsOfKeysAtOnePlaceKeepWineOrder();
     void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
     void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
     void keysAreFoundAmongSortedAndUnsortedSiblings();
@@ -422,6 +423,26 @@ void TestWineHive::manyNewKeysAtOnePlaceKeepWineOrder() {
     expected.insert(expected.indexOf(QStringLiteral("K\\M011")), QStringLiteral("K\\M0105"));
     expected.append(QStringLiteral("K\\M149\\Sub"));
     expected.append({QStringLiteral("K\\Z"), QStringLiteral("L")});
+    QCOMPARE(keyLinePaths(hive.serialize()), expected);
+}
+
+void TestWineHive::thousandsOfKeysAtOnePlaceKeepWineOrder() {
+    // As a long site list makes them: thousands of keys between two neighbours, some in rising
+    // order, some falling, some at a second place, with the room between blocks running out
+    // again and again.
+    WineHive hive = parsed(kHeader + "\n[K\\\\A] 1\n\n[K\\\\Z] 1\n\n[L\\\\A] 1\n\n[M] 1\n");
+    QStringList expected = {QStringLiteral("K\\A"), QStringLiteral("K\\Z"), QStringLiteral("L\\A"),
+                            QStringLiteral("M")};
+    for (int i = 0; i < 3000; ++i) {
+        const QString rising = QStringLiteral("K\\R%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString falling = QStringLiteral("K\\F%1").arg(3000 - i, 5, 10, QLatin1Char('0'));
+        const QString other = QStringLiteral("L\\B%1").arg(i, 5, 10, QLatin1Char('0'));
+        for (const QString& path : {rising, falling, other}) {
+            hive.createKey(path);
+            expected.append(path);
+        }
+    }
+    std::sort(expected.begin(), expected.end(), keySortsBefore);
     QCOMPARE(keyLinePaths(hive.serialize()), expected);
 }
 

@@ -128,11 +128,22 @@ private slots:
         PasswordStore store(m.machine.registry);
         QCOMPARE(store.StorePassword(QString()), PasswordStore::StoreResult::Stored);
         QCOMPARE(store.Verify(QString()), PasswordStore::Verdict::Match);
-        // Spaces only count as blank, when stored and when typed.
+        QCOMPARE(store.Verify(QStringLiteral(" ")), PasswordStore::Verdict::Mismatch);
+        // Spaces only are stored as the blank password; typed text is compared as it is, so
+        // afterwards only an empty entry matches.
         store.StorePassword(QStringLiteral("   "));
         QCOMPARE(store.Verify(QString()), PasswordStore::Verdict::Match);
-        QCOMPARE(store.Verify(QStringLiteral(" ")), PasswordStore::Verdict::Match);
+        QCOMPARE(store.Verify(QStringLiteral("   ")), PasswordStore::Verdict::Mismatch);
+        QCOMPARE(store.Verify(QStringLiteral(" ")), PasswordStore::Verdict::Mismatch);
         QCOMPARE(store.Verify(QStringLiteral(" x")), PasswordStore::Verdict::Mismatch);
+    }
+
+    void blankEarlierPasswordMatchesOnlyAnEmptyEntry() {
+        // The blank password as an earlier version stored it: empty text.
+        AppFixture m = ToolMachine("\"Password\"=\"\"\n", "\"Password Set\"=dword:00000001\n");
+        PasswordStore store(m.machine.registry);
+        QCOMPARE(store.Verify(QStringLiteral("  ")), PasswordStore::Verdict::Mismatch);
+        QCOMPARE(store.Verify(QString()), PasswordStore::Verdict::Match);
     }
 
     void charactersWindowsCannotStoreAreRefused() {
@@ -151,10 +162,20 @@ private slots:
         PasswordStore store(m.machine.registry);
         QCOMPARE(store.Verify(QStringLiteral("abd")), PasswordStore::Verdict::Mismatch);
         QCOMPARE(store.Verify(QStringLiteral("abc")), PasswordStore::Verdict::Match);
+        // Checking alone changes nothing.
         QVERIFY(m.systemHive().contains("\"Password\"=\"hij\""));
-        QCOMPARE(store.Verify(QStringLiteral("abc"), true), PasswordStore::Verdict::Match);
+        // Only the proved password replaces it.
+        store.ReplaceLegacy(QStringLiteral("abd"));
+        QVERIFY(m.systemHive().contains("\"Password\"=\"hij\""));
+        const QByteArray user = m.userHive();
+        store.ReplaceLegacy(QStringLiteral("abc"));
         QVERIFY(m.systemHive().contains("\"Password\"=\"$argon2id$"));
+        QCOMPARE(m.userHive(), user);
         QCOMPARE(store.Verify(QStringLiteral("abc")), PasswordStore::Verdict::Match);
+        // A hash stays as it is.
+        const QByteArray hashed = m.systemHive();
+        store.ReplaceLegacy(QStringLiteral("abc"));
+        QCOMPARE(m.systemHive(), hashed);
     }
 
     void unreadablePasswordAcceptsNothing() {

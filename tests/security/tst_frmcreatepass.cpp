@@ -1,6 +1,5 @@
 #include "security/frmcreatepass.h"
 
-#include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
 #include "support/FocusChain.h"
@@ -16,6 +15,16 @@
 #include <QTest>
 
 using namespace modDialogs;
+
+namespace {
+
+const QString kNoMatch = QStringLiteral("The passwords entered do not match.  Please try again.");
+const QString kNotStorable = QStringLiteral(
+    "The password holds characters that Windows cannot store.\r\n\r\n"
+    "Use only letters, digits and signs of the Western European character set "
+    "(Windows-1252).");
+
+}  // namespace
 
 class tst_frmcreatepass : public QObject {
     Q_OBJECT
@@ -46,7 +55,7 @@ private slots:
         dialog->txtUserName->setText(QStringLiteral("Apple"));
         dialog->txtPassword->setText(QStringLiteral("apple"));
         dialog->cmdOK->click();
-        QCOMPARE(answers.texts(), QStringList{PasswordMessages::NoMatch});
+        QCOMPARE(answers.texts(), QStringList{kNoMatch});
         QCOMPARE(answers.shown().first().flags, int(vbInformation));
         QCOMPARE(answers.shown().first().title, QStringLiteral("Passwords Don't Match"));
         QVERIFY(dialog->txtUserName->text().isEmpty());
@@ -79,7 +88,7 @@ private slots:
         MessageBoxAnswers answers;
         frmcreatepass dialog(store);
         dialog.cmdOK->click();
-        QCOMPARE(answers.texts(), QStringList{PasswordMessages::Set});
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Password successfully set.")});
         QVERIFY(store.IsPasswordSet());
         QCOMPARE(store.Verify(QString()), PasswordStore::Verdict::Match);
     }
@@ -92,7 +101,7 @@ private slots:
         dialog.txtUserName->setText(QStringLiteral("\u0416\u0416"));
         dialog.txtPassword->setText(QStringLiteral("\u0416\u0416"));
         dialog.cmdOK->click();
-        QCOMPARE(answers.texts(), QStringList{PasswordMessages::NotStorable});
+        QCOMPARE(answers.texts(), QStringList{kNotStorable});
         QVERIFY(!store.IsPasswordSet());
         QVERIFY(!m.systemHive().contains("\"Password\""));
     }
@@ -109,8 +118,10 @@ private slots:
         dialog.txtPassword->setText(QStringLiteral("pw"));
         dialog.cmdOK->click();
         QCOMPARE(answers.shown().size(), 1);
-        QVERIFY(answers.texts().first().startsWith(PasswordMessages::NotSaved));
-        QVERIFY(answers.texts().first().size() > PasswordMessages::NotSaved.size());
+        const QString text = answers.texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("The password could not be saved.\r\n\r\n")) &&
+                     text.contains(QStringLiteral("Wine is running")),
+                 qPrintable(text));
         QCOMPARE(answers.shown().first().flags, int(vbCritical));
         QVERIFY(dialog.isVisible());
         wine.stop();

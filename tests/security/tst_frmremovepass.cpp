@@ -1,9 +1,9 @@
 #include "security/frmremovepass.h"
 
-#include "security/PasswordMessages.h"
 #include "security/PasswordStore.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/FakeWineServer.h"
 #include "ui/modDialogs.h"
 
 #include <QApplication>
@@ -61,6 +61,49 @@ private slots:
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Password protection successfully removed!")});
         QTRY_VERIFY(dialog.isNull());
+        QVERIFY(!m.systemHive().contains("\"Password\""));
+        QVERIFY(!m.userHive().contains("Password Set"));
+    }
+
+    // A removal whose write failed is no removal: the error names the file, the dialog stays
+    // and the password still works.
+    void aFailedRemovalIsNotReportedAsDone() {
+        AppFixture m(AppFixture::ToolKey(), AppFixture::ToolKey());
+        PasswordStore store(m.machine.registry);
+        store.StorePassword(QStringLiteral("pw"));
+        const QByteArray system = m.systemHive();
+        const QByteArray user = m.userHive();
+        FakeWineServer wine(m.temp.dir());
+        QVERIFY(wine.start());
+        MessageBoxAnswers answers;
+        frmremovepass dialog(store);
+        dialog.show();
+        dialog.txtPassword->setText(QStringLiteral("pw"));
+        dialog.cmdOK->click();
+        QCOMPARE(answers.shown().size(), 1);
+        const QString text = answers.texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("The password could not be removed.\r\n\r\n")) &&
+                     text.contains(m.temp.path(QStringLiteral("system.reg"))),
+                 qPrintable(text));
+        QCOMPARE(answers.shown().first().flags, int(vbCritical));
+        QVERIFY(dialog.isVisible());
+        wine.stop();
+        QCOMPARE(m.systemHive(), system);
+        QCOMPARE(m.userHive(), user);
+        QVERIFY(store.IsPasswordSet());
+        QCOMPARE(store.Verify(QStringLiteral("pw")), PasswordStore::Verdict::Match);
+    }
+
+    // An earlier version's readable password ("abc" stored as "hij") goes with the removal.
+    void earlierPasswordIsRemoved() {
+        AppFixture m(AppFixture::ToolKey("\"Password\"=\"hij\"\n"), AppFixture::PasswordFlag());
+        PasswordStore store(m.machine.registry);
+        MessageBoxAnswers answers;
+        frmremovepass dialog(store);
+        dialog.txtPassword->setText(QStringLiteral("abc"));
+        dialog.cmdOK->click();
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Password protection successfully removed!")});
         QVERIFY(!m.systemHive().contains("\"Password\""));
         QVERIFY(!m.userHive().contains("Password Set"));
     }

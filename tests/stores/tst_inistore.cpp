@@ -2,6 +2,7 @@
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "support/core/TempPrefix.h"
+#include "support/core/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ private slots:
     void saveKeepsModeAndLeavesNoTemporaryFile();
     void failedWriteIsRecordedWithFileAndReason_data();
     void failedWriteIsRecordedWithFileAndReason();
+    void unreadableFileIsNotReplaced();
 };
 
 void tst_IniStore::readKey_data() {
@@ -202,6 +204,7 @@ void tst_IniStore::missingFileIsCreatedOnWrite() {
     ini.WriteKey(QStringLiteral("C:\\WINDOWS\\SYSTEM.INI"), QStringLiteral("386enh"),
                  QStringLiteral("PageBuffers"), QStringLiteral("32"));
     QVERIFY(failures.isEmpty());
+    QVERIFY(failures.anyWritten());
     QCOMPARE(machine.read(QStringLiteral("drive_c/windows/SYSTEM.INI")),
              QByteArray("[386enh]\r\nPageBuffers=32\r\n"));
 }
@@ -258,7 +261,32 @@ void tst_IniStore::failedWriteIsRecordedWithFileAndReason() {
     const QString message = failures.entries().first();
     QVERIFY2(message.contains(named), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(!failures.anyWritten());
     QCOMPARE(machine.read(QStringLiteral("drive_c/notadir")), QByteArray("a file"));
+    QCOMPARE(machine.read(QStringLiteral("drive_c/windows/system.ini")), kWin98Ini);
+}
+
+// A system.ini that exists but cannot be read is left as it is, not replaced by a file holding
+// the one key written. Run with no rights beyond the mode bits: root could read it anyway.
+void tst_IniStore::unreadableFileIsNotReplaced() {
+    TempPrefix machine({}, {}, kWin98Ini);
+    const QString file = machine.path(QStringLiteral("drive_c/windows/system.ini"));
+    QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+    const int result = Unprivileged::Run(machine.dir(), [&] {
+        const Prefix prefix(machine.dir());
+        FailureLog failures;
+        IniStore ini(prefix, failures);
+        ini.WriteKey(kSystemIni, QStringLiteral("386enh"), QStringLiteral("PageBuffers"),
+                     QStringLiteral("32"));
+        if (failures.entries().size() != 1 || failures.anyWritten()) return 1;
+        const QString& message = failures.entries().first();
+        return message.startsWith(QStringLiteral("Cannot read ") + file) &&
+                       message.contains(QStringLiteral("Permission denied"))
+                   ? 0
+                   : 2;
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(machine.read(QStringLiteral("drive_c/windows/system.ini")), kWin98Ini);
 }
 

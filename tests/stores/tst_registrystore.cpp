@@ -4,6 +4,7 @@
 #include "stores/FailureLog.h"
 #include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
+#include "support/core/Unprivileged.h"
 
 #include <QtTest>
 
@@ -139,6 +140,7 @@ void TestRegistryStore::writeThroughMissingKeyChangesNothing() {
     }
     QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
     QVERIFY(failures.isEmpty());
+    QVERIFY(!failures.anyWritten());
 }
 
 void TestRegistryStore::readDwordAsTheSingleByteQueryDoes_data() {
@@ -382,6 +384,7 @@ void TestRegistryStore::writesReachTheFileByCloseKey() {
     }
     QCOMPARE(stored(prefix, kVendor, QStringLiteral("Three"))->data, QByteArray("\3\0\0\0", 4));
     QVERIFY(failures.isEmpty());
+    QVERIFY(failures.anyWritten());
 }
 
 void TestRegistryStore::everyReadSeesTheFileAsItIsNow() {
@@ -454,6 +457,7 @@ void TestRegistryStore::runningWineServerIsReportedAndFileLeftAlone() {
              QStringList(QStringLiteral("Could not save %1: Wine is running on %2: close its "
                                         "programs (or run `wineserver -k`) and try again")
                              .arg(prefix.path(QStringLiteral("system.reg")), prefix.dir())));
+    QVERIFY(!failures.anyWritten());
     QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
 
     // What was not saved is not seen either.
@@ -462,19 +466,25 @@ void TestRegistryStore::runningWineServerIsReportedAndFileLeftAlone() {
     QCOMPARE(store.EnumSubkey(read, 0), QStringLiteral("App"));
 }
 
+// Run with no rights beyond the mode bits: root could write the file anyway.
 void TestRegistryStore::refusedWriteIsReported() {
-    if (::geteuid() == 0) QSKIP("root may write to any file");
     TempPrefix prefix(kSystem);
     const QString path = prefix.path(QStringLiteral("system.reg"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    FailureLog failures;
-    RegistryStore store(prefix.dir(), failures);
-    const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
-    store.WriteDword(key, QStringLiteral("Count"), 1);
-    store.CloseKey(key);
-    QCOMPARE(failures.entries(),
-             QStringList(QStringLiteral("Could not save %1: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(EACCES)))));
+    const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    const QStringList expected(QStringLiteral("Could not save %1: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(EACCES))));
+    const int result = Unprivileged::Run(prefix.dir(), [&] {
+        FailureLog failures;
+        RegistryStore store(prefix.dir(), failures);
+        const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+        store.WriteDword(key, QStringLiteral("Count"), 1);
+        store.CloseKey(key);
+        if (failures.anyWritten()) return 1;
+        return failures.entries() == expected ? 0 : 2;
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)

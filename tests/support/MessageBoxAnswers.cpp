@@ -6,7 +6,7 @@
 #include <QStringList>
 
 MessageBoxAnswers::MessageBoxAnswers() {
-    modDialogs::SetResponder(
+    m_previous = modDialogs::SetResponder(
         [this](QMessageBox& box, const QString& text, int flags, const QString& title) {
             m_shown.append({text, flags, title, box.palette().color(QPalette::Window)});
             if (!m_answers.isEmpty()) return m_answers.takeFirst();
@@ -18,7 +18,7 @@ MessageBoxAnswers::MessageBoxAnswers() {
 }
 
 MessageBoxAnswers::~MessageBoxAnswers() {
-    modDialogs::SetResponder({});
+    modDialogs::SetResponder(std::move(m_previous));
 }
 
 QStringList MessageBoxAnswers::texts() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/modDialogs.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -15,7 +17,7 @@ public:
     };
 
     MessageBoxAnswers();   // installs itself as the responder
-    ~MessageBoxAnswers();  // and removes itself
+    ~MessageBoxAnswers();  // and puts the one it replaced back
 
     // Answers given in order; once used up every box is answered with its first button
     // (vbOK, vbYes).
@@ -25,6 +27,7 @@ public:
     void clear() { m_shown.clear(); }
 
 private:
+    modDialogs::Responder m_previous;
     QList<int> m_answers;
     QList<Shown> m_shown;
 };

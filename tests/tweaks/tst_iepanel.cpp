@@ -142,7 +142,8 @@ private slots:
             QStringLiteral("Some Internet Explorer settings could not be saved:\r\n\r\n")));
         QVERIFY2(answers.texts().front().contains(QStringLiteral("user.reg")),
                  qPrintable(answers.texts().front()));
-        QVERIFY(f.ctx.RestartPending);
+        // Nothing reached the machine, so nothing waits for a restart.
+        QVERIFY(!f.ctx.RestartPending);
     }
 
     void clickingSaveWritesTheMachine() {

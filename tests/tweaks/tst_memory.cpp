@@ -31,9 +31,11 @@ private slots:
         QTest::newRow("96.5 MB, half to even") << 96.5 << 96;
         QTest::newRow("48 MB") << 48.0 << 48;
         QTest::newRow("15 MB") << 15.0 << 16;
-        QTest::newRow("24 GB") << 24576.0 << 24576;
-        QTest::newRow("32767 MB stays within 16 bits") << 32767.0 << 32766;
-        QTest::newRow("64 GB clamps") << 65536.0 << 32766;
+        QTest::newRow("2047 MB") << 2047.0 << 2048;
+        // The 32-bit record holds at most 2147483647 bytes.
+        QTest::newRow("2 GB") << 2048.0 << 2048;
+        QTest::newRow("24 GB") << 24576.0 << 2048;
+        QTest::newRow("64 GB") << 65536.0 << 2048;
         QTest::newRow("nothing") << 0.0 << 0;
     }
     void ramMegabytesRoundsHalfToEvenThenMakesEven() {

@@ -1,5 +1,6 @@
 #include "stores/Machine.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/EchoTarget.h"
@@ -179,6 +180,9 @@ private slots:
     void missingNetTransStopsBeforeSuccess();
     void netTransWithoutSubkeysStillSucceeds();
     void hiveThatCannotBeWrittenIsReported();
+    void failureIsNotReportedAgain();
+    void stopEndsTheRunAtItsPause_data();
+    void stopEndsTheRunAtItsPause();
     void secondClickDuringRunIsIgnored();
     void boxesAreReadAfterTheTests();
     void panelHasItsControls();
@@ -533,8 +537,77 @@ void TestOptimizer::hiveThatCannotBeWrittenIsReported() {
     QVERIFY2(answers.texts().at(0).contains(QStringLiteral("user.reg")),
              qPrintable(answers.texts().at(0)));
     QCOMPARE(answers.shown().at(0).flags, int(vbCritical | vbOKOnly));
-    QVERIFY(!rig.machine.ctx.RestartPending);
+    // The TCP/IP values did reach system.reg: they take effect after a restart.
+    QVERIFY(rig.SystemFile().contains("\"DefaultRcvWindow\""));
+    QVERIFY(rig.machine.ctx.RestartPending);
     QCOMPARE(rig.UserFile(), user);
+}
+
+// A run that could write nothing asks for no restart, and its failure is not reported again by
+// the next run.
+void TestOptimizer::failureIsNotReportedAgain() {
+    Rig rig;
+    rig.Speed(QStringLiteral("1500"));
+    rig.panel.Check9->setChecked(true);
+    const QByteArray system = rig.SystemFile();
+    MessageBoxAnswers answers;
+    {
+        FakeWineServer wine(rig.temp.dir());
+        QVERIFY(wine.start());
+        rig.optimizer->OptimizeConnection();
+    }
+    QCOMPARE(answers.shown().size(), 1);
+    QVERIFY2(answers.texts().at(0).startsWith(
+                 QStringLiteral("Internet Tweaks could not be saved to the registry:\r\n\r\n")),
+             qPrintable(answers.texts().at(0)));
+    QVERIFY(!rig.machine.ctx.RestartPending);
+    QCOMPARE(rig.SystemFile(), system);
+
+    // Nor is one that another task left in the machine's failure log.
+    rig.machine.failures.record(QStringLiteral("Cannot save C:\\WINDOWS\\system.ini: Disk full."));
+    answers.clear();
+    rig.optimizer->OptimizeConnection();
+    QCOMPARE(answers.texts(), QStringList(SavedText));
+    QVERIFY(rig.machine.ctx.RestartPending);
+}
+
+// The tool closing during a pause ends the run there: the tests window goes, nothing is written
+// and nothing is said.
+void TestOptimizer::stopEndsTheRunAtItsPause_data() {
+    QTest::addColumn<int>("pause");  // the pause during which the tool closes, from 1
+    QTest::addColumn<int>("pings");  // echoes sent before
+    QTest::newRow("before the first echo") << 1 << 0;
+    QTest::newRow("before the third echo") << 3 << 2;
+    QTest::newRow("after the last echo") << 4 << 3;
+}
+
+void TestOptimizer::stopEndsTheRunAtItsPause() {
+    QFETCH(int, pause);
+    QFETCH(int, pings);
+    Rig rig;
+    rig.Speed(QStringLiteral("1500"));
+    rig.panel.Check9->setChecked(true);
+    QVERIFY(!rig.optimizer->Stop());  // no run to stop
+    const QByteArray system = rig.SystemFile();
+    const QByteArray user = rig.UserFile();
+    bool windowDuringRun = false;
+    rig.optimizer = std::make_unique<ConnectionOptimizer>(
+        rig.machine.ctx, rig.panel, rig.probe, [&](float seconds) {
+            rig.pauses.append(seconds);
+            windowDuringRun = rig.panel.TestWindow() != nullptr;
+            if (rig.pauses.size() == pause) QVERIFY(rig.optimizer->Stop());
+        });
+    MessageBoxAnswers answers;
+    rig.optimizer->OptimizeConnection();
+    QVERIFY(windowDuringRun);
+    QVERIFY(rig.optimizer->StopRequested());
+    QCOMPARE(rig.pauses.size(), pause);
+    QCOMPARE(rig.probe.payloads.size(), pings);
+    QVERIFY(!rig.panel.TestWindow());
+    QVERIFY(answers.shown().isEmpty());
+    QCOMPARE(rig.SystemFile(), system);
+    QCOMPARE(rig.UserFile(), user);
+    QVERIFY(!rig.machine.ctx.RestartPending);
 }
 
 void TestOptimizer::secondClickDuringRunIsIgnored() {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -351,13 +352,19 @@ private slots:
             return r;
         });
         panel.ShowMemoryInfo();
-        const QStringList expected = {QStringLiteral("37 %"),     QStringLiteral("128 MB"),
-                                      QStringLiteral("2 MB"),     QStringLiteral("4 MB"),
-                                      QStringLiteral("24576 MB"), QStringLiteral("2048 MB"),
+        // The 32-bit record holds at most 2147483647 bytes: 24 GB of paging file reads as 2048 MB.
+        const QStringList expected = {QStringLiteral("37 %"),    QStringLiteral("128 MB"),
+                                      QStringLiteral("2 MB"),    QStringLiteral("4 MB"),
+                                      QStringLiteral("2048 MB"), QStringLiteral("2048 MB"),
                                       QStringLiteral("2047 MB")};
         for (int i = 0; i < 7; ++i) QCOMPARE(panel.Label4[7 + i]->text(), expected[i]);
         QCOMPARE(panel.Label4[0]->text(), QStringLiteral("Free Resources:"));
         QCOMPARE(panel.Label4[6]->text(), QStringLiteral("Free Virtual Memory:"));
+
+        // A host with more than 2 GB has 2048 MB, as a Windows 98 program sees it.
+        panel.SetMemorySource(TweakFixture::Megabytes(24 * 1024));
+        panel.ShowMemoryInfo();
+        QCOMPARE(panel.Label4[8]->text(), QStringLiteral("2048 MB"));
 
         panel.SetMemorySource([] { return MemoryReading{}; });
         panel.ShowMemoryInfo();
@@ -432,6 +439,22 @@ private slots:
         QSignalSpy exit(&panel, &PerformancePanel::exitRequested);
         QTest::mouseClick(panel.Command2, Qt::LeftButton);
         QCOMPARE(exit.count(), 1);
+    }
+
+    // A typed size is used as typed; the list keeps its three sizes.
+    void typedSizeIsNotAddedToTheList() {
+        TweakFixture f;
+        PerformancePanel panel(f.ctx);
+        panel.LoadContents();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.Combo2->setFocus();
+        panel.Combo2->lineEdit()->selectAll();
+        QTest::keyClicks(panel.Combo2, QStringLiteral("4096"));
+        QTest::keyClick(panel.Combo2, Qt::Key_Return);
+        QCOMPARE(panel.Combo2->currentText(), QStringLiteral("4096"));
+        QCOMPARE(panel.Combo2->count(), 3);
+        QCOMPARE(panel.State().Combo2, QStringLiteral("4096"));
     }
 
     void fitsItsPlace() {

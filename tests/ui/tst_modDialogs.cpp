@@ -1,8 +1,10 @@
 #include "support/MessageBoxAnswers.h"
+#include "support/UnexpectedMessageBoxes.h"
 #include "ui/modDialogs.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -23,10 +25,16 @@ struct Seen {
 
 class tst_modDialogs : public QObject {
     Q_OBJECT
+    Responder m_atStart;
 
 private slots:
+    // The responder every GUI test starts with; tests here that replace it put it back.
+    void initTestCase() {
+        m_atStart = SetResponder({});
+        SetResponder(m_atStart);
+    }
     void init() { SetBaseColour(kTeal); }
-    void cleanup() { SetResponder({}); }
+    void cleanup() { SetResponder(m_atStart); }
 
     void standardColoursPaintTheBox() {
         Seen seen;
@@ -136,6 +144,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(int, press);
         QFETCH(int, answer);
+        SetResponder({});
         // The real box runs; a timer checks it and presses a button as a user would.
         bool seen = false;
         QTimer::singleShot(0, [&seen, icon, buttons, press] {
@@ -148,6 +157,65 @@ private slots:
         });
         QCOMPARE(MsgBox(QStringLiteral("Question"), flags), answer);
         QVERIFY(seen);
+    }
+
+    // A Windows Yes/No box has no way out but its two buttons: Esc and the close box do nothing.
+    // Boxes with a Cancel or only an OK button are closed by Esc with that answer.
+    void escapeAndCloseBox_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("dismissable");
+        QTest::addColumn<int>("escapeAnswer");
+        QTest::newRow("Yes/No") << int(vbYesNo | vbExclamation) << false << 0;
+        QTest::newRow("Yes/No/Cancel") << int(vbYesNoCancel) << true << int(vbCancel);
+        QTest::newRow("OK/Cancel") << int(vbOKCancel) << true << int(vbCancel);
+        QTest::newRow("OK") << int(vbOKOnly) << true << int(vbOK);
+    }
+
+    void escapeAndCloseBox() {
+        QFETCH(int, flags);
+        QFETCH(bool, dismissable);
+        QFETCH(int, escapeAnswer);
+        SetResponder({});
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&stillOpen, dismissable] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (dismissable) return;
+            box->close();
+            stillOpen = box->isVisible();
+            box->button(QMessageBox::Yes)->click();
+        });
+        const int answer = MsgBox(QStringLiteral("Continue?"), flags);
+        if (dismissable) {
+            QCOMPARE(answer, escapeAnswer);
+        } else {
+            QVERIFY(stillOpen);
+            QCOMPARE(answer, int(vbYes));
+        }
+    }
+
+    // Every GUI test answers a box it did not prepare for at once and fails with its text,
+    // instead of waiting for a user until the test times out.
+    void unexpectedBoxFailsTheTestAtOnce() {
+        // Should the default responder be missing, the real box is closed after a while.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w)) box->done(QMessageBox::Ok);
+        });
+        rescue.start(3000);
+        const qsizetype before = UnexpectedMessageBoxes::Shown().size();
+        QElapsedTimer clock;
+        clock.start();
+        QEXPECT_FAIL("", "the box was not expected", Continue);
+        QCOMPARE(MsgBox(QStringLiteral("Surprise!"), vbYesNo), int(vbYes));
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(UnexpectedMessageBoxes::Shown().size(), before + 1);
+        QCOMPARE(UnexpectedMessageBoxes::Shown().last(), QStringLiteral("Surprise!"));
     }
 
     void paragraphsStayParagraphs() {

@@ -1,0 +1,59 @@
+#include "tweaks/ZoneLists.h"
+
+#include "platform/HiveFiles.h"
+#include "platform/Prefix.h"
+#include "platform/RegImport.h"
+#include "stores/AppContext.h"
+#include "ui/modDialogs.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+using namespace modDialogs;
+
+namespace {
+
+struct ListImport {
+    const char* file;
+    const char* done;
+    const char* failed;
+};
+
+const ListImport& ImportOf(ZoneList list) {
+    static const ListImport imports[] = {
+        {"ie-ads.reg", "IE Spy Ads has been added to the Restricted Zone",
+         "IE Spy Ads could not be added to the Restricted Zone."},
+        {"ie-ads-uninst.reg", "IE Spy Ads has been removed from the Restricted Zone",
+         "IE Spy Ads could not be removed from the Restricted Zone."},
+        {"adult.reg", "Adult Sites have been added to the Restricted Zone",
+         "Adult Sites could not be added to the Restricted Zone."},
+        {"adult-uninst.reg", "Adult Sites have been removed from the Restricted Zone",
+         "Adult Sites could not be removed from the Restricted Zone."},
+    };
+    return imports[static_cast<int>(list)];
+}
+
+}  // namespace
+
+QString ZoneListFile(ZoneList list) {
+    return QString::fromLatin1(ImportOf(list).file);
+}
+
+QString ZoneListDone(ZoneList list) {
+    return QString::fromLatin1(ImportOf(list).done);
+}
+
+void ImportZoneList(AppContext& ctx, ZoneList list, QWidget* dialogParent) {
+    const ListImport& import = ImportOf(list);
+    HiveFiles hives(ctx.prefix.dir());
+    QString error;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool imported =
+        ImportRegFile(hives, ctx.appFolder + QLatin1Char('/') + QLatin1String(import.file), &error);
+    QGuiApplication::restoreOverrideCursor();
+    if (imported)
+        MsgBox(QString::fromLatin1(import.done), vbInformation | vbOKOnly, AppTitle, dialogParent);
+    else
+        MsgBox(QString::fromLatin1(import.failed) + QStringLiteral("\r\n\r\n") + error,
+               vbCritical | vbOKOnly, AppTitle, dialogParent);
+}

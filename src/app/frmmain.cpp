@@ -9,6 +9,7 @@
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
 #include "maintenance/MaintenancePanels.h"
+#include "maintenance/MiscTasks.h"
 #include "maintenance/SharedDllPanel.h"
 #include "maintenance/ShellBrowserPanel.h"
 #include "platform/AppInfo.h"
@@ -247,6 +248,11 @@ void frmmain::BuildPanels() {
         });
     }
     connect(Frame18, &IePanel::defaultFoldersRequested, this, &frmmain::ShowDefaultFolders);
+    // The Miscellaneous panel's two maintenance tasks.
+    connect(Frame17, &MiscPanel::disableUpdateNotificationRequested, this,
+            [this] { DisableCriticalUpdateNotification(m_ctx, this); });
+    connect(Frame17, &MiscPanel::cleanTempFolderRequested, this,
+            [this] { CleanWindowsTempFolder(m_ctx, this); });
 }
 
 bool frmmain::Form_Load() {

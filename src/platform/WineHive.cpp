@@ -1,6 +1,7 @@
 #include "platform/WineHive.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -1206,6 +1207,25 @@ bool WineHive::deleteValue(const QString& path, const QString& name) {
         d->splitItems(*block);
         const auto count = std::erase_if(
             block->items, [&](const Impl::Item& i) { return d->isValueNamed(i, name); });
+        if (count) {
+            d->touch(*block);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+bool WineHive::deleteValues(const QString& path, const QStringList& names) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    QSet<QString> wanted;
+    for (const QString& name : names) wanted.insert(name.toCaseFolded());
+    bool removed = false;
+    for (Impl::BlockIt block : node->blocks) {
+        d->splitItems(*block);
+        const auto count = std::erase_if(block->items, [&](const Impl::Item& i) {
+            return i.kind == Impl::Item::Value && wanted.contains(d->nameOf(i).toCaseFolded());
+        });
         if (count) {
             d->touch(*block);
             removed = true;

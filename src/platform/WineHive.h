@@ -58,6 +58,8 @@ public:
     // The key must exist; returns false (and changes nothing) when it does not.
     bool setValue(const QString& path, const HiveValue& value);
     bool deleteValue(const QString& path, const QString& name);
+    // As deleteValue for each name, in one pass over the key; true when any was there.
+    bool deleteValues(const QString& path, const QStringList& names);
 
     // The text Wine writes for one value ("name"=... with its continuation lines, no newline).
     static QByteArray formatValue(const HiveValue& value);

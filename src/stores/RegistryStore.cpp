@@ -62,18 +62,21 @@ struct RegistryStore::Impl {
     // A change made through an open key, kept until it is saved so that it can be made again
     // on a hive read anew from disk.
     struct Change {
-        enum Kind { CreateKey, SetValue, DeleteValue } kind;
+        enum Kind { CreateKey, SetValue, DeleteValue, DeleteValues } kind;
         QString path;
         HiveValue value;
+        QStringList names;  // of DeleteValues
     };
     struct Key {
         HiveId hive;
         QString path;
         quint32 access;
         std::vector<Change> unsaved;
-        // The values as last enumerated, kept while the hive stays as it was then.
+        // The values and subkeys as last enumerated, kept while the hive stays as it was then.
         QList<HiveValue> listed;
         std::optional<std::pair<quint64, quint64>> listedAt;
+        QStringList listedKeys;
+        std::optional<std::pair<quint64, quint64>> keysListedAt;
     };
 
     explicit Impl(const QString& prefixDir, FailureLog& failures)
@@ -103,6 +106,8 @@ struct RegistryStore::Impl {
                 return hive.setValue(change.path, change.value);
             case Change::DeleteValue:
                 return hive.deleteValue(change.path, change.value.name);
+            case Change::DeleteValues:
+                return hive.deleteValues(change.path, change.names);
         }
         return false;
     }
@@ -136,7 +141,7 @@ struct RegistryStore::Impl {
         do {
             ++lastHandle;
         } while (lastHandle == 0 || keys.count(lastHandle));
-        keys.emplace(lastHandle, Key{hive, path, access, {}, {}, std::nullopt});
+        keys.emplace(lastHandle, Key{hive, path, access, {}, {}, std::nullopt, {}, std::nullopt});
         return lastHandle;
     }
 
@@ -148,7 +153,8 @@ struct RegistryStore::Impl {
         return hive->value(k->path, name);
     }
 
-    void change(HKEY handle, Change::Kind kind, const HiveValue& value) {
+    void change(HKEY handle, Change::Kind kind, const HiveValue& value,
+                const QStringList& names = {}) {
         Key* k = key(handle, KEY_SET_VALUE);
         if (!k) return;
         QString error;
@@ -157,7 +163,7 @@ struct RegistryStore::Impl {
             recordUnreadable(error);
             return;
         }
-        const Change c{kind, k->path, value};
+        const Change c{kind, k->path, value, names};
         if (apply(*hive, c)) k->unsaved.push_back(c);
     }
 
@@ -216,7 +222,7 @@ HKEY RegistryStore::CreateKey(RootKey hive, const QString& path) {
     }
     const HKEY handle = d->open(*id, path, kAllAccess);
     if (!h->hasKey(path)) {
-        const Impl::Change create{Impl::Change::CreateKey, path, {}};
+        const Impl::Change create{Impl::Change::CreateKey, path, {}, {}};
         d->apply(*h, create);
         d->keys.at(handle).unsaved.push_back(create);
     }
@@ -265,7 +271,15 @@ void RegistryStore::DeleteValue(HKEY key, const QString& name) {
     d->change(key, Impl::Change::DeleteValue, {name, REG_NONE, {}});
 }
 
+void RegistryStore::DeleteValues(HKEY key, const QStringList& names) {
+    d->change(key, Impl::Change::DeleteValues, {}, names);
+}
+
 void RegistryStore::DeleteKey(RootKey hive, const QString& path) {
+    DeleteKeys(hive, QStringList{path});
+}
+
+void RegistryStore::DeleteKeys(RootKey hive, const QStringList& paths) {
     const std::optional<HiveId> id = Impl::hiveOf(hive);
     if (!id) return;
     QString error;
@@ -274,9 +288,13 @@ void RegistryStore::DeleteKey(RootKey hive, const QString& path) {
         d->recordUnreadable(error);
         return;
     }
-    if (!h->deleteKey(path)) return;
-    ++d->changes;
-    d->save(*id, nullptr);
+    bool deleted = false;
+    for (const QString& path : paths) {
+        if (!h->deleteKey(path)) continue;
+        ++d->changes;
+        deleted = true;
+    }
+    if (deleted) d->save(*id, nullptr);
 }
 
 std::optional<RegEnumValue> RegistryStore::EnumValue(HKEY key, quint32 index) {
@@ -296,13 +314,17 @@ std::optional<RegEnumValue> RegistryStore::EnumValue(HKEY key, quint32 index) {
 }
 
 std::optional<QString> RegistryStore::EnumSubkey(HKEY key, quint32 index) {
-    const Impl::Key* k = d->key(key, kEnumerateSubKeys);
+    Impl::Key* k = d->key(key, kEnumerateSubKeys);
     if (!k) return std::nullopt;
     const WineHive* hive = d->current(k->hive, nullptr);
     if (!hive) return std::nullopt;
-    const QStringList names = hive->subkeys(k->path);
-    if (index >= static_cast<quint32>(names.size())) return std::nullopt;
-    return singleByteName(names[index]);
+    const std::pair<quint64, quint64> now{d->files.generation(k->hive), d->changes};
+    if (k->keysListedAt != now) {
+        k->listedKeys = hive->subkeys(k->path);
+        k->keysListedAt = now;
+    }
+    if (index >= static_cast<quint32>(k->listedKeys.size())) return std::nullopt;
+    return singleByteName(k->listedKeys[index]);
 }
 
 void RegistryStore::CloseKey(HKEY key) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -61,8 +62,12 @@ public:
     void WriteBinary(HKEY key, const QString& name, qint32 value);  // 4 bytes little-endian
     void WriteText(HKEY key, const QString& name, const QString& text, RegKind kind = REG_SZ);
     void DeleteValue(HKEY key, const QString& name);
+    // DeleteValue for each name, in one pass over the key (a long list stays fast).
+    void DeleteValues(HKEY key, const QStringList& names);
     // Removes the key with everything below it, as Windows 98's key deletion does.
     void DeleteKey(RootKey hive, const QString& path);
+    // DeleteKey for each path, with the hive saved once.
+    void DeleteKeys(RootKey hive, const QStringList& paths);
     // std::nullopt is "no more".
     std::optional<RegEnumValue> EnumValue(HKEY key, quint32 index);
     std::optional<QString> EnumSubkey(HKEY key, quint32 index);

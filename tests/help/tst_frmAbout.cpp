@@ -173,77 +173,77 @@ private slots:
         QVERIFY(
             answers.shown().first().text.contains(buildAppDir() + QStringLiteral("/nothere.chm")));
         QVERIFY(HelpWindows().isEmpty());
+    }
 
-        // A real click on each link opens its address.
-        void linksOpenTheirAddresses_data() {
-            QTest::addColumn<QString>("link");
-            QTest::addColumn<QString>("caption");
-            QTest::addColumn<QString>("address");
-            QTest::newRow("support") << "mkcHyperLinks1"
-                                     << "Support"
-                                     << "https://help.debian.org/veltrane";
-            QTest::newRow("family") << "mkcHyperLinks2"
-                                    << "Quorlex WebSite"
-                                    << "https://www.debian.org/";
-            QTest::newRow("spy ad list") << "mkcHyperLinks3"
-                                         << "IE Spy Ad Site"
-                                         << "https://easylist.to/";
-            QTest::newRow("controls maker") << "mkcHyperLinks4"
-                                            << "www.qt.io"
-                                            << "https://www.qt.io/";
-        }
+    // A real click on each link opens its address.
+    void linksOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("support") << "mkcHyperLinks1"
+                                 << "Support"
+                                 << "https://help.debian.org/veltrane";
+        QTest::newRow("family") << "mkcHyperLinks2"
+                                << "Quorlex WebSite"
+                                << "https://www.debian.org/";
+        QTest::newRow("spy ad list") << "mkcHyperLinks3"
+                                     << "IE Spy Ad Site"
+                                     << "https://easylist.to/";
+        QTest::newRow("controls maker") << "mkcHyperLinks4"
+                                        << "www.qt.io"
+                                        << "https://www.qt.io/";
+    }
 
-        void linksOpenTheirAddresses() {
-            QFETCH(QString, link);
-            QFETCH(QString, caption);
-            QFETCH(QString, address);
-            UrlCatcher catcher;
-            AppFixture m({},
-                         AppFixture::ToolKey("\"SupportURL\"=\"https://help.debian.org/veltrane\"\n"
+    void linksOpenTheirAddresses() {
+        QFETCH(QString, link);
+        QFETCH(QString, caption);
+        QFETCH(QString, address);
+        UrlCatcher catcher;
+        AppFixture m({}, AppFixture::ToolKey("\"SupportURL\"=\"https://help.debian.org/veltrane\"\n"
                                              "\"WebSiteURL\"=\"https://www.debian.org/\"\n"
                                              "\"IESpyAdSiteURL\"=\"https://easylist.to/\"\n"
                                              "\"ControlsURL\"=\"https://www.qt.io/\"\n"));
-            frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
-                           AboutLinks::Read(m.machine.registry));
-            about.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&about));
-            auto* label = about.findChild<QLabel*>(link);
-            QVERIFY(label);
-            QCOMPARE(label->accessibleName(), caption);
-            QVERIFY(label->text().contains(QLatin1Char('>') + caption + QLatin1Char('<')));
-            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
-            QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
-        }
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
+                       AboutLinks::Read(m.machine.registry));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* label = about.findChild<QLabel*>(link);
+        QVERIFY(label);
+        QCOMPARE(label->accessibleName(), caption);
+        QVERIFY(label->text().contains(QLatin1Char('>') + caption + QLatin1Char('<')));
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
+    }
 
-        // The picture of the box, for looking at it (VELTRANE_SCREENSHOT names the file to write).
-        void rendersTheBox() {
-            QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-            QTemporaryDir temp;
-            if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmAbout.png"));
-            frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
-            about.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&about));
-            QVERIFY(about.grab().save(out));
-            const QImage picture(out);
-            QCOMPARE(picture.size(), about.size());
-            QVERIFY(!picture.isNull());
-        }
+    // The picture of the box, for looking at it (VELTRANE_SCREENSHOT names the file to write).
+    void rendersTheBox() {
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        QTemporaryDir temp;
+        if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmAbout.png"));
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(about.grab().save(out));
+        const QImage picture(out);
+        QCOMPARE(picture.size(), about.size());
+        QVERIFY(!picture.isNull());
+    }
 
-        void enterAndEscapeClose_data() {
-            QTest::addColumn<int>("key");
-            QTest::newRow("Enter") << int(Qt::Key_Return);
-            QTest::newRow("Escape") << int(Qt::Key_Escape);
-        }
+    void enterAndEscapeClose_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
 
-        void enterAndEscapeClose() {
-            QFETCH(int, key);
-            QPointer<frmAbout> about = new frmAbout(buildAppDir(), QStringLiteral("~/.wine"));
-            about->show();
-            QVERIFY(QTest::qWaitForWindowExposed(about));
-            QTest::keyClick(about, Qt::Key(key));
-            QTRY_VERIFY(about.isNull());
-        }
-    };
+    void enterAndEscapeClose() {
+        QFETCH(int, key);
+        QPointer<frmAbout> about = new frmAbout(buildAppDir(), QStringLiteral("~/.wine"));
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyClick(about, Qt::Key(key));
+        QTRY_VERIFY(about.isNull());
+    }
+};
 
-    QTEST_MAIN(tst_frmAbout)
+QTEST_MAIN(tst_frmAbout)
 #include "tst_frmAbout.moc"

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "platform/MachineEnvironment.h"
 #include "platform/Prefix.h"
+#include "platform/WineCommand.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "stores/RegistryStore.h"
@@ -37,6 +38,8 @@ private slots:
     void entriesPointAtFilesThatExistAndThatDoNot_data();
     void entriesPointAtFilesThatExistAndThatDoNot();
     void transportsAndShellFolders();
+    void appPathsHoldQuotedAndProgramFilesEntries();
+    void updateNotifierUninstallsThroughAProgramOfTheMachine();
 
 private:
     QTemporaryDir m_root;
@@ -161,6 +164,55 @@ void tst_DefaultMachine::transportsAndShellFolders() {
     }
     m_registry->CloseKey(folders);
     QVERIFY(count >= 10);
+}
+
+void tst_DefaultMachine::appPathsHoldQuotedAndProgramFilesEntries() {
+    const QString appPaths = kCurrentVersion + QStringLiteral("\\App Paths");
+    QStringList quoted, expandable;
+    const HKEY key = m_registry->OpenKey(HKEY_LOCAL_MACHINE, appPaths, KEY_READ);
+    QVERIFY(key);
+    for (quint32 i = 0;; ++i) {
+        const auto name = m_registry->EnumSubkey(key, i);
+        if (!name) break;
+        const HKEY app =
+            m_registry->OpenKey(HKEY_LOCAL_MACHINE, appPaths + QLatin1Char('\\') + *name, KEY_READ);
+        for (quint32 v = 0;; ++v) {
+            const auto value = m_registry->EnumValue(app, v);
+            if (!value) break;
+            if (!value->name.isEmpty()) continue;
+            const QString path = text(Cp1252::decode(value->data));
+            if (path.startsWith(QLatin1Char('"'))) quoted.append(*name);
+            if (value->kind == REG_EXPAND_SZ && path.startsWith(QStringLiteral("%ProgramFiles%\\")))
+                expandable.append(*name);
+        }
+        m_registry->CloseKey(app);
+    }
+    m_registry->CloseKey(key);
+    QCOMPARE(quoted, QStringList{QStringLiteral("QuickTimePlayer.exe")});
+    // One whose program is there, one whose program is gone.
+    QCOMPARE(expandable,
+             (QStringList{QStringLiteral("MPLAYER2.EXE"), QStringLiteral("REALPLAY.EXE")}));
+    QVERIFY(QFileInfo(m_prefix->toHost(
+                          QStringLiteral("C:\\Program Files\\Windows Media Player\\mplayer2.exe")))
+                .isFile());
+}
+
+void tst_DefaultMachine::updateNotifierUninstallsThroughAProgramOfTheMachine() {
+    const HKEY key = m_registry->OpenKey(
+        HKEY_LOCAL_MACHINE,
+        kCurrentVersion +
+            QStringLiteral("\\Uninstall\\Microsoft Windows Critical Update Notification"),
+        KEY_QUERY_VALUE);
+    QVERIFY(key);
+    const QString command = text(m_registry->ReadText(key, QStringLiteral("UninstallString")));
+    m_registry->CloseKey(key);
+    const MachineEnvironment environment(m_prefix->dir());
+    const WineCommand::Result r = WineCommand(*m_prefix, environment).Resolve(command);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QVERIFY(QFileInfo(r.programFile).isFile());
+    // The setup information file it names is there too.
+    QVERIFY(
+        QFileInfo(m_prefix->toHost(r.arguments.value(1).section(QLatin1Char(','), 0, 0))).isFile());
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultMachine)

@@ -115,6 +115,7 @@ private slots:
     void commentsAndRepeatedKeysAreKept();
     void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
+    void manyValuesDeletedInOnePass();
 };
 
 void TestWineHive::wineFixtureRoundTripsByteForByte_data() {
@@ -717,6 +718,26 @@ void TestWineHive::keyNamesWithBracketsAreEscaped() {
     QCOMPARE(parsed(text).subkeys(QStringLiteral("Software")),
              QStringList(QStringLiteral("App [1]")));
     QVERIFY(parsed(text).hasKey(QStringLiteral("software\\app [1]\\\u00e4")));
+}
+
+void TestWineHive::manyValuesDeletedInOnePass() {
+    const QByteArray text =
+        kHeader +
+        "\n[K] 1\n\"A\"=\"a\"\n; note\n\"B\"=dword:00000001\n\"C:\\\\x.dll\"=dword:"
+        "00000002\n\"D\"=\"d\"\n\n[K] 2\n\"a\"=\"again\"\n\n[L] 3\n\"B\"=\"b\"\n";
+    WineHive hive = parsed(text);
+    QVERIFY(!hive.deleteValues(QStringLiteral("K"), {QStringLiteral("Missing")}));
+    QVERIFY(!hive.deleteValues(QStringLiteral("Nowhere"), {QStringLiteral("A")}));
+    QVERIFY(hive.serialize() == text);
+    // Names match without regard to letter case, and in every block of the key.
+    QVERIFY(
+        hive.deleteValues(QStringLiteral("k"), {QStringLiteral("a"), QStringLiteral("c:\\X.DLL"),
+                                                QStringLiteral("b"), QStringLiteral("Missing")}));
+    const WineHive again = parsed(hive.serialize());
+    QCOMPARE(again.values(QStringLiteral("K")).size(), 1);
+    QCOMPARE(again.values(QStringLiteral("K")).first().name, QStringLiteral("D"));
+    QCOMPARE(again.values(QStringLiteral("L")).size(), 1);
+    QVERIFY(hive.serialize().contains("; note\n"));
 }
 
 QTEST_GUILESS_MAIN(TestWineHive)

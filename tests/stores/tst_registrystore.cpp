@@ -62,6 +62,7 @@ private slots:
     void createKeyMakesMissingParents();
     void deleteKeyTakesEverythingBelow();
     void deleteValueRemovesOnlyThatValue();
+    void manyValuesAndKeysGoAtOnce();
     void enumerationEndsWithNoMore();
     void writesReachTheFileByCloseKey();
     void everyReadSeesTheFileAsItIsNow();
@@ -335,6 +336,42 @@ void TestRegistryStore::deleteValueRemovesOnlyThatValue() {
     QVERIFY(failures.isEmpty());
 }
 
+void TestRegistryStore::manyValuesAndKeysGoAtOnce() {
+    TempPrefix prefix(kSystem);
+    FailureLog failures;
+    RegistryStore store(prefix.dir(), failures);
+    const HKEY key = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    store.DeleteValues(key, {QStringLiteral("NAME"), QString(), QStringLiteral("Missing")});
+    // Reads see the change before it is saved; the file gets it by CloseKey.
+    const HKEY reader = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_QUERY_VALUE);
+    QCOMPARE(store.EnumValue(reader, 0)->name, QStringLiteral("Count"));
+    QVERIFY(!store.EnumValue(reader, 1));
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Name")));
+    store.CloseKey(key);
+    QVERIFY(!stored(prefix, kVendor, QStringLiteral("Name")));
+    QVERIFY(!stored(prefix, kVendor, QString()));
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Count")));
+
+    store.DeleteKeys(HKEY_LOCAL_MACHINE, {QStringLiteral("Software\\Vendor\\app"),
+                                          QStringLiteral("Software\\Vendor\\Missing"),
+                                          QStringLiteral("SOFTWARE\\VENDOR\\TOOLS")});
+    const QByteArray text = prefix.read(QStringLiteral("system.reg"));
+    QVERIFY(!text.contains("App"));
+    QVERIFY(!text.contains("Tools"));
+    QVERIFY(text.contains("[Software\\\\Vendor]"));
+    QVERIFY(failures.isEmpty());
+
+    // A save that is refused drops the changes and says why.
+    const HKEY again = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);
+    FakeWineServer server(prefix.dir());
+    QVERIFY(server.start());
+    store.DeleteValues(again, {QStringLiteral("Count")});
+    store.CloseKey(again);
+    QCOMPARE(failures.entries().size(), 1);
+    server.stop();
+    QVERIFY(stored(prefix, kVendor, QStringLiteral("Count")));
+}
+
 void TestRegistryStore::enumerationEndsWithNoMore() {
     TempPrefix prefix(kSystem);
     FailureLog failures;
@@ -355,6 +392,13 @@ void TestRegistryStore::enumerationEndsWithNoMore() {
     QStringList subkeys;
     for (quint32 j = 0; const auto name = store.EnumSubkey(key, j); ++j) subkeys.append(*name);
     QCOMPARE(subkeys, QStringList({QStringLiteral("App"), QStringLiteral("Tools")}));
+    // Subkeys made or deleted meanwhile show at once too.
+    store.CloseKey(store.CreateKey(HKEY_LOCAL_MACHINE, kVendor + QStringLiteral("\\Zeta")));
+    QCOMPARE(store.EnumSubkey(key, 2), QStringLiteral("Zeta"));
+    store.DeleteKey(HKEY_LOCAL_MACHINE, kVendor + QStringLiteral("\\App"));
+    QCOMPARE(store.EnumSubkey(key, 0), QStringLiteral("Tools"));
+    QCOMPARE(store.EnumSubkey(key, 1), QStringLiteral("Zeta"));
+    QVERIFY(!store.EnumSubkey(key, 2));
 
     // A value deleted meanwhile, here or outside, moves the later ones up.
     const HKEY writer = store.OpenKey(HKEY_LOCAL_MACHINE, kVendor, KEY_SET_VALUE);

@@ -5,6 +5,7 @@
 #include "help/HTMLHelp.h"
 #include "help/frmAbout.h"
 #include "iecleanup/IE2.h"
+#include "iecleanup/IECacheList.h"
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/DiskCleanerPanel.h"
 #include "maintenance/DriveUsagePanel.h"
@@ -248,6 +249,7 @@ void frmmain::BuildPanels() {
         });
     }
     connect(Frame18, &IePanel::defaultFoldersRequested, this, &frmmain::ShowDefaultFolders);
+    connect(Frame18, &IePanel::eraseCacheRequested, this, &frmmain::ShowCacheEraser);
     // The Miscellaneous panel's two maintenance tasks.
     connect(Frame17, &MiscPanel::disableUpdateNotificationRequested, this,
             [this] { DisableCriticalUpdateNotification(m_ctx, this); });
@@ -432,6 +434,32 @@ void frmmain::ShowDefaultFolders() {
 
 IE2* frmmain::DefaultFoldersWindow() const {
     return m_ie2;
+}
+
+void frmmain::ShowCacheEraser() {
+    // Also while it loads, hidden: its work is under way and a second click must not start it
+    // again.
+    if (m_cacheList) {
+        if (m_cacheList->isVisible()) {
+            m_cacheList->raise();
+            m_cacheList->activateWindow();
+        }
+        return;
+    }
+    m_cacheList = new IECacheList(m_ctx, this);
+    const bool loaded = m_cacheList->Form_Load();
+    if (!m_cacheList) return;
+    if (!loaded) {
+        delete m_cacheList;
+        return;
+    }
+    m_cacheList->show();
+    m_cacheList->raise();
+    m_cacheList->activateWindow();
+}
+
+IECacheList* frmmain::CacheEraserWindow() const {
+    return m_cacheList;
 }
 
 frmAbout* frmmain::About() const {

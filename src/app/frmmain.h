@@ -17,6 +17,7 @@ class AppPathsPanel;
 class DiskCleanerPanel;
 class DriveUsagePanel;
 class IE2;
+class IECacheList;
 class IePanel;
 class MiscPanel;
 class OptimizerPanel;
@@ -68,6 +69,10 @@ public:
     // The default-folders window of the Internet Explorer panel's "More...", single instance,
     // modeless, owned by this window.
     void ShowDefaultFolders();
+    // The cache eraser of the Internet Explorer panel's "Erase IE Internet Files", single
+    // instance, modeless, owned by this window: the first click runs it, a click while it is
+    // open brings it forward.
+    void ShowCacheEraser();
 
     // The help object: created by the first Help command or by the closing steps.
     std::unique_ptr<HTMLHelp> hHelp;
@@ -114,6 +119,7 @@ public:
     frmchangepass* ChangePassDialog() const;
     frmremovepass* RemovePassDialog() const;
     IE2* DefaultFoldersWindow() const;
+    IECacheList* CacheEraserWindow() const;
 
 signals:
     // The closing steps are done: the tool ends.
@@ -147,6 +153,7 @@ private:
     QPointer<frmchangepass> m_changepass;
     QPointer<frmremovepass> m_removepass;
     QPointer<IE2> m_ie2;
+    QPointer<IECacheList> m_cacheList;
     bool m_inResizeRule = false;
     bool m_closed = false;
     int m_stopping = 0;  // tasks still to return before the closing steps go on

@@ -176,6 +176,14 @@ int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
+    // The default button: the first unless the flags name another, in the order Windows shows
+    // the buttons.
+    QList<QMessageBox::StandardButton> shown;
+    for (QMessageBox::StandardButton b :
+         {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        if (box.standardButtons() & b) shown.append(b);
+    const int defaultButton = (flags & (vbDefaultButton2 | vbDefaultButton3)) >> 8;
+    box.setDefaultButton(shown.value(defaultButton, shown.first()));
     box.ensurePolished();
     if (g_responder) return g_responder(box, text, flags, title);
     switch (box.exec()) {

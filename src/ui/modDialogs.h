@@ -28,6 +28,8 @@ enum Flags : int {
     vbQuestion = 0x20,
     vbExclamation = 0x30,
     vbInformation = 0x40,
+    vbDefaultButton2 = 0x100,
+    vbDefaultButton3 = 0x200,
 };
 
 enum Answer : int {

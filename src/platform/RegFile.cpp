@@ -140,8 +140,11 @@ private:
         QStringView name = m_line.sliced(m_pos + 1, close - m_pos - 1);
         const bool remove = name.startsWith(QLatin1Char('-'));
         if (remove) name = name.sliced(1);
+        // Blanks at the end belong to the name, as regedit reads it: a key exported with a
+        // trailing tab must import as that key again.
+        while (!name.isEmpty() && name.front().isSpace()) name = name.sliced(1);
         QString error;
-        const std::optional<RegKeyPath> key = RegKeyPath::parse(name.trimmed().toString(), &error);
+        const std::optional<RegKeyPath> key = RegKeyPath::parse(name.toString(), &error);
         if (!key) return fail(error);
         if (remove) {
             if (key->isRoot) return fail(QStringLiteral("a root key cannot be deleted"));

@@ -11,7 +11,9 @@
 #include "ui/modDialogs.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPalette>
+#include <QTextStream>
 
 Application::Application(AppContext& ctx, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_passwords(std::make_unique<PasswordStore>(ctx.registry)) {}
@@ -62,4 +64,21 @@ bool Application::ShowMainWindow() {
     connect(main, &frmmain::processEnded, this, [this] { emit ended(0); });
     main->show();
     return true;
+}
+
+int Application::CheckMachine() {
+    MachineReport::PrintMachine(m_ctx.prefix, m_ctx.environment.windowsVersionFound());
+    modDialogs::SetResponder([](QMessageBox&, const QString& text, int flags, const QString&) {
+        QTextStream(stderr) << "veltrane: "
+                            << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            << '\n';
+        const int buttons = flags & 0xF;
+        return buttons == modDialogs::vbYesNo || buttons == modDialogs::vbYesNoCancel
+                   ? int(modDialogs::vbNo)
+                   : int(modDialogs::vbOK);
+    });
+    frmmain main(m_ctx);
+    const bool loaded = main.Form_Load();
+    modDialogs::SetResponder({});
+    return loaded ? 0 : RefusedStatus;
 }

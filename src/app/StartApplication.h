@@ -26,6 +26,10 @@ public:
     // ends with RefusedStatus (ended is emitted when the event loop is already running).
     bool ShowMainWindow();
 
+    // Loads the main window without showing it or asking for the password, answering every
+    // message box on standard error: 0 when the machine is accepted, RefusedStatus when not.
+    int CheckMachine();
+
     frmmain* MainWindow() const;
     frmLogin* LoginWindow() const;
 

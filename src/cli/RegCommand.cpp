@@ -91,6 +91,12 @@ std::optional<RegCommand> RegCommand::parse(const QStringList& arguments, QStrin
                    arg == QLatin1String("/?")) {
             cmd.verb = Help;
             return cmd;
+        } else if (arg == QLatin1String("--version") || arg == QLatin1String("-v")) {
+            cmd.verb = Version;
+            return cmd;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unknown option \"%1\"").arg(arg);
+            return std::nullopt;
         } else {
             break;
         }
@@ -174,6 +180,10 @@ QString RegUsage() {
         "        deletes, with /f\n"
         "/y      export only replaces an existing FILE with /y\n"
         "\n"
-        "The machine is the --prefix folder, else WINEPREFIX, else ~/.wine, else Veltrane's\n"
-        "default Windows 98 SE machine. Exit status: 0 done, 1 failed, 2 bad syntax.\n");
+        "--help, -h     this text\n"
+        "--version, -v  the version\n"
+        "\n"
+        "The machine is the --prefix folder, else WINEPREFIX, else Veltrane's own default\n"
+        "Windows 98 SE machine (a Wine prefix such as ~/.wine only when named).\n"
+        "Exit status: 0 done, 1 failed, 2 bad syntax.\n");
 }

@@ -8,7 +8,7 @@
 // One command line of veltrane-reg, in the forms of Windows' reg tool. Switches take '/' or '-'
 // and any letter case.
 struct RegCommand {
-    enum Verb { Help, Query, Add, Delete, Import, Export };
+    enum Verb { Help, Version, Query, Add, Delete, Import, Export };
     Verb verb = Help;
     QString prefixDir;  // --prefix; empty: find the machine as the GUI does
     QString key;

@@ -2,6 +2,7 @@
 
 #include "cli/RegQuery.h"
 #include "cli/RegValueText.h"
+#include "platform/AppInfo.h"
 #include "platform/HiveFiles.h"
 #include "platform/Prefix.h"
 #include "platform/RegImport.h"
@@ -24,6 +25,10 @@ int RegTool::run(const QStringList& arguments) {
     if (!cmd) return badSyntax(error);
     if (cmd->verb == RegCommand::Help) {
         m_out << RegUsage();
+        return Done;
+    }
+    if (cmd->verb == RegCommand::Version) {
+        m_out << QStringLiteral("veltrane-reg ") << AppInfo::Version() << '\n';
         return Done;
     }
     RegKeyPath key;
@@ -61,6 +66,7 @@ int RegTool::execute(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& 
             return succeeded();
         }
         case RegCommand::Help:
+        case RegCommand::Version:
             break;
     }
     return Done;

@@ -1,5 +1,6 @@
 #include "platform/DosFileLookup.h"
 
+#include "platform/DosPath.h"
 #include "platform/Prefix.h"
 
 #include <QFile>
@@ -18,31 +19,13 @@ bool DosFileLookup::IsFile(const QString& dosPath) {
 }
 
 QString DosFileLookup::ToHost(const QString& dosPath) {
-    QString path = dosPath;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    // A network name (\\server\share) is on no drive of the machine.
-    if (path.startsWith(QLatin1String("\\\\"))) return {};
     // A zero character ends a path for Windows; one inside it makes the name unusable.
-    if (path.contains(QChar(0))) return {};
-    QChar letter = QLatin1Char('c');
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() &&
-        path.at(0).unicode() < 0x80) {
-        letter = path.at(0).toLower();
-        path = path.mid(2);
-    }
-    QString host = DriveRoot(letter);
+    if (dosPath.contains(QChar(0))) return {};
+    const std::optional<DosPath> path = SplitDosPath(dosPath);
+    if (!path) return {};
+    QString host = DriveRoot(path->letter);
     if (host.isEmpty()) return {};
-
-    QStringList parts;
-    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            if (!parts.isEmpty()) parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
-    for (const QString& part : parts) {
+    for (const QString& part : path->parts) {
         const QString name = Match(host, part);
         host = host == QLatin1String("/") ? host + name : host + QLatin1Char('/') + name;
     }

@@ -1,6 +1,7 @@
 #include "platform/Prefix.h"
 
 #include "platform/AppFolder.h"
+#include "platform/DosPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,30 +249,11 @@ bool Prefix::createDefaultMachine(const QString& dir, QString* error) {
 }
 
 QString Prefix::toHost(const QString& dosPath) const {
-    QString path = dosPath;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    // A network name (\\server\share) is on no drive of the machine.
-    if (path.startsWith(QLatin1String("\\\\"))) return {};
-    QChar letter = QLatin1Char('c');
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() &&
-        path.at(0).unicode() < 0x80) {
-        letter = path.at(0).toLower();
-        path = path.mid(2);
-    }
-    const QString root = driveRoot(m_dir, letter);
-    if (root.isEmpty()) return {};
-
-    QStringList parts;
-    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            if (!parts.isEmpty()) parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
-    QString host = root;
-    for (const QString& part : parts) {
+    const std::optional<DosPath> path = SplitDosPath(dosPath);
+    if (!path) return {};
+    QString host = driveRoot(m_dir, path->letter);
+    if (host.isEmpty()) return {};
+    for (const QString& part : path->parts) {
         const QString name = matchComponent(host, part);
         host = host == QLatin1String("/") ? host + name : host + QLatin1Char('/') + name;
     }

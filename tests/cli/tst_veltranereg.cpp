@@ -99,6 +99,8 @@ private slots:
     void missingKeyOrValue();
     void badSyntax_data();
     void badSyntax();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void importAndExport();
     void importReportsBadLine();
     void hiveProblemsAreReported();
@@ -353,6 +355,7 @@ void TestVeltraneReg::badSyntax_data() {
     QTest::newRow("export without file") << QStringList{"export", "HKLM\\A"};
     QTest::newRow("key deeper than Windows allows")
         << QStringList{"add", "HKLM" + QString("\\k").repeated(513), "/v", "x"};
+    QTest::newRow("unknown option") << QStringList{"--verbose", "query", "HKLM\\A"};
 }
 
 void TestVeltraneReg::badSyntax() {
@@ -365,6 +368,31 @@ void TestVeltraneReg::badSyntax() {
     QVERIFY2(r.err.startsWith("ERROR: Invalid syntax: "), qPrintable(r.err));
     QVERIFY(r.err.contains("Usage: veltrane-reg"));
     QCOMPARE(m.prefix.read("system.reg"), before);
+}
+
+void TestVeltraneReg::helpAndVersion_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("--version") << "--version"
+                               << "veltrane-reg 1.2\n";
+    QTest::newRow("-v") << "-v"
+                        << "veltrane-reg 1.2\n";
+    QTest::newRow("--help") << "--help"
+                            << "Usage: veltrane-reg [--prefix DIR] COMMAND\n";
+    QTest::newRow("-h") << "-h"
+                        << "Usage: veltrane-reg [--prefix DIR] COMMAND\n";
+}
+
+void TestVeltraneReg::helpAndVersion() {
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    // Neither needs a machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINEPREFIX"), QStringLiteral("/nonexistent"));
+    const Result r = runTool({option}, env);
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith(expected), qPrintable(r.out));
+    QCOMPARE(r.err, QString());
 }
 
 void TestVeltraneReg::importAndExport() {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a folder of its own, as a package would, and checks what a desktop
+# and a user get: a valid menu entry and AppStream file, icons, manual pages, and programs that
+# run from their installed place and find their data there, not in the build tree.
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
+root=$dest/usr
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in bin/veltrane bin/veltrane-reg share/veltrane/iespy.txt share/veltrane/machine/system.reg share/veltrane/veltrane.chm share/veltrane/ie-ads.reg share/veltrane/erase.exe \
+         "share/veltrane/transmit between computers.avi" \
+         share/applications/veltrane.desktop share/metainfo/io.github.harnbeck.Veltrane.metainfo.xml \
+         share/icons/hicolor/scalable/apps/veltrane.svg share/icons/hicolor/48x48/apps/veltrane.png \
+         share/man/man1/veltrane.1 share/man/man1/veltrane-reg.1; do
+    [ -e "$root/$f" ] || fail "$f is not installed"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    png=$root/share/icons/hicolor/${size}x${size}/apps/veltrane.png
+    [ -s "$png" ] || fail "no ${size}x${size} icon"
+done
+desktop-file-validate "$root/share/applications/veltrane.desktop"
+appstreamcli validate --no-net "$root/share/metainfo/io.github.harnbeck.Veltrane.metainfo.xml" >/dev/null \
+    || fail "the AppStream file does not validate"
+for page in veltrane.1 veltrane-reg.1; do
+    warnings=$(groff -man -ww -z "$root/share/man/man1/$page" 2>&1)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+done
+
+[ "$("$root/bin/veltrane-reg" --version)" = "veltrane-reg 1.2" ] || fail "veltrane-reg --version"
+[ "$("$root/bin/veltrane" --version)" = "veltrane 1.2" ] || fail "veltrane --version"
+
+# The installed veltrane makes its default machine from the installed template.
+home=$dest/home
+mkdir -p "$home"
+env -u WINEPREFIX -u XDG_DATA_HOME -u VELTRANE_APP_DIR HOME="$home" QT_QPA_PLATFORM=offscreen \
+    "$root/bin/veltrane" --check 2>"$dest/check.err" || { cat "$dest/check.err" >&2; fail "veltrane --check"; }
+[ -f "$home/.local/share/veltrane/machine/system.reg" ] || fail "no default machine was made"
+grep -q "^veltrane: Windows machine ~/.local/share/veltrane/machine (Windows 98" "$dest/check.err" \
+    || { cat "$dest/check.err" >&2; fail "veltrane --check did not name its machine"; }
+echo "installed and checked"

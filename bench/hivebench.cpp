@@ -1,10 +1,14 @@
-// Driver for bench/hive.sh: loads and saves a hive file, or writes a large one to load.
+// Driver for bench/hive.sh and bench/crash.sh: loads and saves a hive file, changes one value of
+// a machine's hive as the tool does, or writes a large hive to load.
 
+#include "platform/HiveFiles.h"
 #include "platform/WineHive.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -40,16 +44,61 @@ int loadSave(const QString& in, const QString& out) {
     return writeFile(out, saved) ? 0 : 1;
 }
 
-// A hive of about megabytes MB in Wine's format, shaped like a big system.reg: nested keys with
-// text, number, expandable, list and long binary values.
+// A key in the middle of the hive: the middle subkey at each level, down to a key without any.
+QString middleKey(const WineHive& hive) {
+    QString path;
+    for (QStringList children = hive.subkeys(path); !children.isEmpty();
+         children = hive.subkeys(path)) {
+        const QString& child = children[children.size() / 2];
+        path = path.isEmpty() ? child : path + QLatin1Char('\\') + child;
+    }
+    return path;
+}
+
+// Loads the machine's system.reg, changes one value in the middle of it and saves it, as the
+// tool saves a change. With expected, the text to be saved is first written there (whole, by a
+// rename), so that a run killed at any moment can be judged.
+int changeOne(const QString& prefix, const QString& expected) {
+    HiveFiles files(prefix);
+    QString error;
+    WineHive* hive = files.hive(HiveId::LocalMachine, &error);
+    if (!hive) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString key = middleKey(*hive);
+    const QString name = QStringLiteral("Veltrane Bench");
+    const std::optional<HiveValue> old = hive->value(key, name);
+    const quint32 count = old && old->data.size() == 4 ? qFromLittleEndian<quint32>(old->data) : 0;
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint32>(count + 1, data.data());
+    hive->setValue(key, {name, 4, data});
+    if (!expected.isEmpty()) {
+        const QString part = expected + QStringLiteral(".part");
+        if (!writeFile(part, hive->serialize()) || !QFile::rename(part, expected)) {
+            QFile::remove(expected);
+            if (!QFile::rename(part, expected)) return 1;
+        }
+    }
+    if (!files.save(HiveId::LocalMachine, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+// A hive of about megabytes MB in Wine's format, shaped like a big system.reg: nested keys in
+// Wine's order with text, number, expandable, list and long binary values.
 int generate(const QString& out, int megabytes) {
     QByteArray text =
         "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
         "#arch=win32\n";
     const qsizetype target = qsizetype(megabytes) * 1024 * 1024;
     for (int k = 0; text.size() < target; ++k) {
-        text += "\n[Software\\\\Vendor" + QByteArray::number(k / 1000) + "\\\\Product" +
-                QByteArray::number(k % 1000) + "\\\\Settings] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
+        // Keys in Wine's order: siblings sorted by name.
+        text += "\n[Software\\\\Vendor" + QByteArray::number(k / 1000).rightJustified(3, '0') +
+                "\\\\Product" + QByteArray::number(k % 1000).rightJustified(3, '0') +
+                "\\\\Settings] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
         text += "@=\"Product " + QByteArray::number(k) + "\"\n";
         text += "\"InstallDir\"=\"C:\\\\Program Files\\\\Vendor\\\\Product" +
                 QByteArray::number(k) + "\"\n";
@@ -77,12 +126,15 @@ int generate(const QString& out, int megabytes) {
 
 int main(int argc, char* argv[]) {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == QLatin1String("load-save") && argc == 4)
-        return loadSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (mode == QLatin1String("load-save") && argc == 4) return loadSave(arg(2), arg(3));
+    if (mode == QLatin1String("change-one") && (argc == 3 || argc == 4))
+        return changeOne(arg(2), argc == 4 ? arg(3) : QString());
     if (mode == QLatin1String("generate") && argc == 4)
-        return generate(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return generate(arg(2), QByteArray(argv[3]).toInt());
     std::fprintf(stderr,
                  "usage: hivebench load-save IN OUT\n"
+                 "       hivebench change-one PREFIX [EXPECTED]\n"
                  "       hivebench generate OUT MEGABYTES\n");
     return 2;
 }

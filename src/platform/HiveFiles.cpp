@@ -10,7 +10,10 @@
 #include <cstring>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,11 +75,12 @@ int readFile(const QByteArray& path, QByteArray* content, FileSignature* signatu
         ::close(fd);
         return error;
     }
-    QByteArray data;
-    data.reserve(st.st_size);
-    char buffer[65536];
+    // Read straight into the buffer, which grows if the file does while it is read.
+    QByteArray data(qMax<qsizetype>(st.st_size + 1, 4096), Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (got == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -84,12 +88,75 @@ int readFile(const QByteArray& path, QByteArray* content, FileSignature* signatu
             return error;
         }
         if (n == 0) break;
-        data.append(buffer, n);
+        got += n;
     }
+    data.truncate(got);
     ::close(fd);
     *content = std::move(data);
     *signature = FileSignature::of(st);
     return 0;
+}
+
+// A hive file's bytes, mapped rather than read: parsing it and writing its untouched text back
+// use the page cache's own pages instead of a copy of the whole file. Wine and this tool replace
+// a hive by a rename and never shorten it in place, so the mapped bytes stay as they were, even
+// once the file was replaced.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept { swap(other); }
+    MappedFile& operator=(MappedFile&& other) noexcept {
+        MappedFile(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~MappedFile() {
+        if (m_base) ::munmap(m_base, m_length);
+    }
+
+    // 0 with the file mapped, else an errno; files that cannot be mapped are read instead.
+    int map(int fd, size_t length) {
+        void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (base == MAP_FAILED) return errno;
+        MappedFile mapped;
+        mapped.m_base = base;
+        mapped.m_length = length;
+        swap(mapped);
+        return 0;
+    }
+    // The bytes, valid as long as this mapping lives.
+    QByteArray bytes() const {
+        return QByteArray::fromRawData(static_cast<const char*>(m_base),
+                                       static_cast<qsizetype>(m_length));
+    }
+
+private:
+    void swap(MappedFile& other) noexcept {
+        std::swap(m_base, other.m_base);
+        std::swap(m_length, other.m_length);
+    }
+
+    void* m_base = nullptr;
+    size_t m_length = 0;
+};
+
+// Like readFile, but a regular file is mapped into *mapping and *content refers to it.
+int mapFile(const QByteArray& path, MappedFile* mapping, QByteArray* content,
+            FileSignature* signature) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    const bool mappable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (mappable && mapping->map(fd, static_cast<size_t>(st.st_size)) == 0) {
+        ::close(fd);
+        *content = mapping->bytes();
+        *signature = FileSignature::of(st);
+        return 0;
+    }
+    ::close(fd);
+    *mapping = MappedFile();
+    return readFile(path, content, signature);
 }
 
 // The "#arch=" line of a hive file's header, so that a hive we create matches its sibling.
@@ -103,8 +170,8 @@ QString archOf(const QString& path) {
     return {};
 }
 
-bool lockHeld(const QString& lockPath) {
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+bool lockHeld(const QByteArray& lockPath) {
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -114,10 +181,96 @@ bool lockHeld(const QString& lockPath) {
     return held;
 }
 
+// A Wine server works in its server folder: a process whose working folder is named serverDir
+// and holds that folder's lock is the server, wherever its TMPDIR put the folder.
+bool serverProcessRunning(const QByteArray& serverDir) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (*name < '1' || *name > '9') continue;
+        const QByteArray cwd = QByteArray("/proc/") + name + "/cwd";
+        char target[4096];
+        const ssize_t n = ::readlink(cwd.constData(), target, sizeof target);
+        if (n <= 0 || n == sizeof target) continue;
+        QByteArrayView folder(target, n);
+        if (folder.endsWith(" (deleted)")) folder.chop(10);
+        if (!folder.endsWith('/' + serverDir)) continue;
+        if (lockHeld(cwd + "/lock")) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Temporary files of a save are named ".<hive file name>.XXXXXX" (mkostemp's six characters).
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& fileName) {
+    const QByteArray prefix = '.' + fileName + '.';
+    if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix)) return false;
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of earlier saves of fileName in folder that no live save holds:
+// a save keeps its temporary file locked (flock) until the rename, and the lock dies with the
+// process, so an unlocked one belongs to a save that was killed.
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& fileName) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!isTemporaryOf(name, fileName)) continue;
+        const int fd = ::openat(dirFd, name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(dirFd, name.constData(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new temporary file for target, locked as a live save's (see removeStaleTemporaries).
+int createTemporary(const QString& target, QByteArray* tmpPath) {
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        *tmpPath = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                     QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(tmpPath->data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat held;
+        struct stat named;
+        // Another save's clean-up may have taken the name between its creation and the lock.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(tmpPath->constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+const int kWineStarted = -1;  // the Wine server started while the new file was written
+
 }  // namespace
 
 struct HiveFiles::Impl {
     struct Slot {
+        MappedFile mapping;  // the file the hive was parsed from; outlives the hive
         std::optional<WineHive> hive;
         FileSignature loaded;
         QString failure;  // why the file as it is now cannot be loaded
@@ -148,12 +301,14 @@ struct HiveFiles::Impl {
         return WineHive::empty(root, archOf(pathOf(other)));
     }
 
-    // Writes text to a new file beside target and renames it over target. 0 or an errno.
-    int writeAtomically(const QString& target, const QByteArray& text, bool exists) {
+    // Writes text to a new file beside target and renames it over target, unless a Wine server
+    // started on the prefix meanwhile (kWineStarted). 0 or an errno.
+    int writeAtomically(const QString& target, const QList<QByteArrayView>& text, bool exists) {
         const QFileInfo info(target);
-        QByteArray tmpPath = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                               info.fileName() + QStringLiteral(".XXXXXX"));
-        const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
+        removeStaleTemporaries(QFile::encodeName(info.absolutePath()),
+                               QFile::encodeName(info.fileName()));
+        QByteArray tmpPath;
+        const int fd = createTemporary(target, &tmpPath);
         if (fd < 0) return errno;
         const auto fail = [&](int error) {
             ::close(fd);
@@ -173,27 +328,25 @@ struct HiveFiles::Impl {
             ::umask(mask);
             if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
         }
-        const char* data = text.constData();
-        qint64 left = text.size();
-        while (left > 0) {
-            const qint64 n = write(fd, data, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(errno);
-            if (n == 0) return fail(EIO);
-            data += n;
-            left -= n;
+        for (const QByteArrayView& piece : text) {
+            const char* data = piece.data();
+            qint64 left = piece.size();
+            while (left > 0) {
+                const qint64 n = write(fd, data, left);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return fail(errno);
+                if (n == 0) return fail(EIO);
+                data += n;
+                left -= n;
+            }
         }
         if (::fsync(fd) != 0) return fail(errno);
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(tmpPath.constData());
-            return error;
-        }
-        if (::rename(tmpPath.constData(), targetPath.constData()) != 0) {
-            const int error = errno;
-            ::unlink(tmpPath.constData());
-            return error;
-        }
+        // A server that started while the file was written would undo the change when it exits:
+        // looked for again right before the change becomes visible.
+        if (WineServerRunning(prefix)) return fail(kWineStarted);
+        if (::rename(tmpPath.constData(), targetPath.constData()) != 0) return fail(errno);
+        // Closed only now: the lock marks the file as a live save's until the rename.
+        ::close(fd);
         // The rename itself must reach the disk too.
         const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -202,6 +355,59 @@ struct HiveFiles::Impl {
             ::close(dirFd);
         }
         return 0;
+    }
+
+    QString wineRunning() const {
+        return QStringLiteral(
+                   "Wine is running on %1: close its programs (or run `wineserver -k`) and try "
+                   "again")
+            .arg(prefix);
+    }
+
+    // Checks what a save of a changed hive needs. On success *target is the file to replace
+    // and *exists whether it exists.
+    bool ready(HiveId id, QString* target, bool* exists, QString* error) {
+        Slot& s = slot(id);
+        const QString path = pathOf(id);
+        const auto fail = [&](const QString& why) {
+            if (error) *error = QStringLiteral("Could not save %1: %2").arg(path, why);
+            return false;
+        };
+        if (!s.hive) {
+            if (s.failed)
+                return fail(
+                    QStringLiteral("the file does not read as a registry (%1)").arg(s.failure));
+            return fail(QStringLiteral("it was not loaded"));
+        }
+        if (WineServerRunning(prefix)) return fail(wineRunning());
+        FileSignature now;
+        if (const int e = signatureOf(QFile::encodeName(path), &now)) return fail(systemError(e));
+        if (!(now == s.loaded))
+            return fail(QStringLiteral("the file changed on disk since it was read; try again"));
+        // A hive reached through a symbolic link is replaced where it really lives.
+        *target = now.exists ? QFileInfo(path).canonicalFilePath() : path;
+        *exists = now.exists;
+        // The rename could replace a hive its owner made read-only; that is left as it is.
+        if (now.exists && ::access(QFile::encodeName(*target).constData(), W_OK) != 0)
+            return fail(systemError(errno));
+        const QByteArray folder = QFile::encodeName(QFileInfo(*target).absolutePath());
+        if (::access(folder.constData(), W_OK | X_OK) != 0) return fail(systemError(errno));
+        return true;
+    }
+
+    // Writes the hive; *error as save() gives it.
+    bool store(HiveId id, const QString& target, bool exists, QString* error) {
+        Slot& s = slot(id);
+        const QString path = pathOf(id);
+        if (const int e = writeAtomically(target, s.hive->pieces(), exists)) {
+            if (error)
+                *error = QStringLiteral("Could not save %1: %2")
+                             .arg(path, e == kWineStarted ? wineRunning() : systemError(e));
+            return false;
+        }
+        s.hive->setUnmodified();
+        signatureOf(QFile::encodeName(path), &s.loaded);
+        return true;
     }
 };
 
@@ -239,12 +445,13 @@ WineHive* HiveFiles::hive(HiveId id, QString* error) {
     s.failed.reset();
     ++s.generation;
     if (!now.exists) {
+        s.mapping = MappedFile();
         s.hive = d->emptyHive(id);
         s.loaded = now;
         return &*s.hive;
     }
     QByteArray content;
-    if (const int e = readFile(encoded, &content, &now)) {
+    if (const int e = mapFile(encoded, &s.mapping, &content, &now)) {
         if (e == ENOENT) return hive(id, error);
         if (error) *error = QStringLiteral("Could not read %1: %2").arg(path, systemError(e));
         return nullptr;
@@ -252,6 +459,7 @@ WineHive* HiveFiles::hive(HiveId id, QString* error) {
     QString parseError;
     std::optional<WineHive> parsed = WineHive::parse(content, path, &parseError);
     if (!parsed) {
+        s.mapping = MappedFile();
         s.failed = now;
         s.failure = parseError;
         if (error) *error = parseError;
@@ -264,41 +472,88 @@ WineHive* HiveFiles::hive(HiveId id, QString* error) {
 
 bool HiveFiles::save(HiveId id, QString* error) {
     Impl::Slot& s = d->slot(id);
-    const QString path = d->pathOf(id);
-    const auto fail = [&](const QString& why) {
-        if (error) *error = QStringLiteral("Could not save %1: %2").arg(path, why);
+    if (s.hive && !s.hive->isModified()) return true;
+    QString target;
+    bool exists = false;
+    return d->ready(id, &target, &exists, error) && d->store(id, target, exists, error);
+}
+
+bool HiveFiles::checkSave(HiveId id, QString* error) {
+    Impl::Slot& s = d->slot(id);
+    if (s.hive && !s.hive->isModified()) return true;
+    QString target;
+    bool exists = false;
+    return d->ready(id, &target, &exists, error);
+}
+
+bool HiveFiles::saveAll(const QList<HiveId>& ids, QString* error) {
+    for (HiveId id : ids)
+        if (!checkSave(id, error)) return false;
+    // What each hive saved so far held before: its file, or nothing when there was none.
+    struct Saved {
+        HiveId id;
+        QString target;
+        std::optional<QByteArray> before;
+    };
+    QList<Saved> saved;
+    // Puts the hives already saved back as they were, so that none keeps half the change.
+    const auto undo = [&] {
+        QStringList restored;
+        QStringList lost;
+        for (const Saved& back : saved) {
+            const QString path = d->pathOf(back.id);
+            int e = 0;
+            if (back.before)
+                e = d->writeAtomically(back.target, {*back.before}, true);
+            else if (::unlink(QFile::encodeName(back.target).constData()) != 0)
+                e = errno;
+            discardChanges(back.id);
+            if (e == 0)
+                restored.append(path);
+            else
+                lost.append(QStringLiteral("%1 (%2)").arg(
+                    path, e == kWineStarted ? d->wineRunning() : systemError(e)));
+        }
+        if (error && !lost.isEmpty())
+            *error += QStringLiteral(" (already saved, and could not be put back: %1)")
+                          .arg(lost.join(QStringLiteral(", ")));
+        else if (error && !restored.isEmpty())
+            *error += QStringLiteral(" (%1 was put back as it was: no hive changed)")
+                          .arg(restored.join(QStringLiteral(", ")));
         return false;
     };
-    if (!s.hive) {
-        if (s.failed)
-            return fail(QStringLiteral("the file does not read as a registry (%1)").arg(s.failure));
-        return fail(QStringLiteral("it was not loaded"));
+    for (HiveId id : ids) {
+        Impl::Slot& s = d->slot(id);
+        if (!s.hive->isModified()) continue;
+        QString target;
+        bool exists = false;
+        if (!d->ready(id, &target, &exists, error)) return undo();
+        Saved entry{id, target, std::nullopt};
+        if (exists) {
+            QByteArray content;
+            FileSignature read;
+            const int e = readFile(QFile::encodeName(target), &content, &read);
+            if (e || !(read == s.loaded)) {
+                if (error)
+                    *error = QStringLiteral("Could not save %1: %2")
+                                 .arg(d->pathOf(id),
+                                      e ? systemError(e)
+                                        : QStringLiteral("the file changed on disk since it was "
+                                                         "read; try again"));
+                return undo();
+            }
+            entry.before = std::move(content);
+        }
+        if (!d->store(id, target, exists, error)) return undo();
+        saved.append(std::move(entry));
     }
-    if (!s.hive->isModified()) return true;
-    if (WineServerRunning(d->prefix))
-        return fail(QStringLiteral("Wine is running on %1: close its programs (or run "
-                                   "`wineserver -k`) and try again")
-                        .arg(d->prefix));
-    FileSignature now;
-    if (const int e = signatureOf(QFile::encodeName(path), &now)) return fail(systemError(e));
-    if (!(now == s.loaded))
-        return fail(QStringLiteral("the file changed on disk since it was read; try again"));
-
-    // A hive reached through a symbolic link is replaced where it really lives.
-    const QString target = now.exists ? QFileInfo(path).canonicalFilePath() : path;
-    // The rename could replace a hive its owner made read-only; that is left as it is.
-    if (now.exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
-        return fail(systemError(errno));
-    if (const int e = d->writeAtomically(target, s.hive->serialize(), now.exists))
-        return fail(systemError(e));
-    s.hive->setUnmodified();
-    signatureOf(QFile::encodeName(path), &s.loaded);
     return true;
 }
 
 void HiveFiles::discardChanges(HiveId id) {
     Impl::Slot& s = d->slot(id);
     s.hive.reset();
+    s.mapping = MappedFile();
 }
 
 void HiveFiles::setWriteFunction(WriteFunction write) {
@@ -308,19 +563,17 @@ void HiveFiles::setWriteFunction(WriteFunction write) {
 bool WineServerRunning(const QString& prefixDir) {
     struct stat st;
     if (::stat(QFile::encodeName(prefixDir).constData(), &st) != 0) return false;
+    const QByteArray serverDir = "server-" + QByteArray::number(quint64(st.st_dev), 16) + '-' +
+                                 QByteArray::number(quint64(st.st_ino), 16);
     // Debian's Wine names the server's folder in the prefix; upstream Wine uses .wine-<uid>.
-    QStringList names{QStringLiteral(".wine-%1").arg(::getuid())};
+    QByteArrayList names{".wine-" + QByteArray::number(::getuid())};
     QFile nameFile(QDir(prefixDir).filePath(QStringLiteral("wineserver")));
     if (nameFile.open(QIODevice::ReadOnly)) {
-        const QString name = QString::fromLocal8Bit(nameFile.read(256)).trimmed();
-        if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String("..") &&
-            name != QLatin1String("."))
+        const QByteArray name = nameFile.read(256).trimmed();
+        if (!name.isEmpty() && !name.contains('/') && name != ".." && name != ".")
             names.prepend(name);
     }
-    const QString serverDir =
-        QStringLiteral("server-%1-%2")
-            .arg(QString::number(quint64(st.st_dev), 16), QString::number(quint64(st.st_ino), 16));
-    for (const QString& name : names)
-        if (lockHeld(QStringLiteral("/tmp/%1/%2/lock").arg(name, serverDir))) return true;
-    return false;
+    for (const QByteArray& name : names)
+        if (lockHeld("/tmp/" + name + '/' + serverDir + "/lock")) return true;
+    return serverProcessRunning(serverDir);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -27,8 +28,17 @@ public:
     // drops changes not yet saved.
     quint64 generation(HiveId id) const;
     // Writes the in-memory hive back when it changed: temporary file beside it, flush, fsync,
-    // rename. A missing file is created only when something was written. false with *error.
+    // rename. A missing file is created only when something was written. Temporary files that
+    // earlier saves of this hive left behind (killed before their rename) are removed. false
+    // with *error.
     bool save(HiveId id, QString* error = nullptr);
+    // Everything a save checks before it writes, without writing: the hive was read, no Wine
+    // server runs on the prefix, the file did not change on disk, and its folder and the file
+    // itself may be written. true when nothing needs saving.
+    bool checkSave(HiveId id, QString* error = nullptr);
+    // Saves several hives as one: each is checked before any is written, and when a later save
+    // still fails, the hives already saved are put back as they were. false with *error.
+    bool saveAll(const QList<HiveId>& ids, QString* error = nullptr);
     // Forgets unsaved changes: the next hive() reads the file again.
     void discardChanges(HiveId id);
 
@@ -41,5 +51,8 @@ private:
     Impl* d;
 };
 
-// True while a Wine server holds the prefix (its lock file is write-locked).
+// True while a Wine server holds the prefix: its lock file in the server folder
+// server-<dev>-<ino> is write-locked. The folder is looked for where Wine puts it under /tmp, and
+// as the working folder of any running process, which finds a server started under another
+// TMPDIR.
 bool WineServerRunning(const QString& prefixDir);

@@ -2,8 +2,8 @@
 
 #include "platform/Cp1252.h"
 #include "platform/RegData.h"
+#include "platform/TextExcerpt.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -14,29 +14,56 @@ const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
 constexpr int kHexWrapColumn = 77;
 
 struct Text {
-    QStringList lines;
+    QString text;
     bool unicode = false;  // version 5: hex(1), hex(2) and hex(7) bytes are already UTF-16LE
 };
 
-// The file's lines, decoded by its byte-order mark or, without one, by its header.
+// Walks the lines of a text, each without its line end (CR LF, LF or a lone CR), numbered
+// from 1. Lines are views into the text: a file is never copied line by line.
+class LineCursor {
+public:
+    explicit LineCursor(QStringView text) : m_text(text) {}
+
+    bool next(QStringView* line) {
+        const qsizetype size = m_text.size();
+        if (m_pos >= size) return false;
+        const QChar* const p = m_text.data();
+        qsizetype end = m_pos;
+        while (end < size && p[end] != QLatin1Char('\n') && p[end] != QLatin1Char('\r')) ++end;
+        *line = m_text.sliced(m_pos, end - m_pos);
+        m_pos = end < size ? end + 1 : end;
+        if (end < size && p[end] == QLatin1Char('\r') && m_pos < size &&
+            p[m_pos] == QLatin1Char('\n'))
+            ++m_pos;
+        ++m_number;
+        return true;
+    }
+    qsizetype number() const { return m_number; }  // of the line last given
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_number = 0;
+};
+
+// The file's text, decoded by its byte-order mark or, without one, by its header.
 std::optional<Text> decodeFile(const QByteArray& bytes) {
-    QString text;
+    Text out;
     if (bytes.startsWith("\xFF\xFE")) {
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                  (bytes.size() - 2) / 2);
+        out.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                      (bytes.size() - 2) / 2);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
+        out.text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     } else if (bytes.startsWith(kHeader4.toLatin1())) {
-        text = Cp1252::decode(bytes);
+        out.text = Cp1252::decode(bytes);
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8.decode(bytes);
-        if (utf8.hasError()) text = Cp1252::decode(bytes);
+        out.text = utf8.decode(bytes);
+        if (utf8.hasError()) out.text = Cp1252::decode(bytes);
     }
-    Text out;
-    out.lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (out.lines.size() > 1 && out.lines.last().isEmpty()) out.lines.removeLast();
-    const QString header = out.lines.value(0).trimmed();
+    QStringView first;
+    LineCursor(out.text).next(&first);
+    const QStringView header = first.trimmed();
     if (header == kHeader4) return out;
     if (header != kHeader5) return std::nullopt;
     out.unicode = true;
@@ -49,15 +76,27 @@ bool isHexDigit(QChar c) {
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// Reads one line of a .reg file after its header.
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    return u <= '9' ? u - '0' : (u | 0x20) - 'a' + 10;
+}
+
+QStringView rightTrimmed(QStringView s) {
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
+// Reads the lines of a .reg file after its header, in one pass.
 class LineParser {
 public:
-    LineParser(const Text& text, QList<RegOperation>& out) : m_text(text), m_out(out) {}
+    LineParser(const Text& text, QList<RegOperation>& out)
+        : m_lines(text.text), m_unicode(text.unicode), m_out(out) {}
 
-    // false with m_error set; m_index then names the line at fault.
+    // false with m_error set; m_errorLine then names the line at fault.
     bool run() {
-        for (m_index = 1; m_index < m_text.lines.size(); ++m_index) {
-            m_line = m_text.lines[m_index];
+        QStringView header;
+        m_lines.next(&header);
+        while (m_lines.next(&m_line)) {
             m_pos = 0;
             skipBlanks();
             if (atEnd() || peek() == QLatin1Char(';') || peek() == QLatin1Char('#')) continue;
@@ -68,7 +107,7 @@ public:
     }
 
     QString error() const { return m_error; }
-    int lineNumber() const { return static_cast<int>(m_errorLine) + 1; }
+    qsizetype lineNumber() const { return m_errorLine; }
 
 private:
     enum class Current { None, Deleted, Key };
@@ -80,28 +119,32 @@ private:
     }
     bool fail(const QString& what) {
         m_error = what;
-        m_errorLine = m_index;
+        m_errorLine = m_lines.number();
         return false;
     }
     // Only blanks or a comment may follow the data.
     bool expectEnd() {
         skipBlanks();
         if (atEnd() || peek() == QLatin1Char(';')) return true;
-        return fail(
-            QStringLiteral("unexpected text \"%1\" after the value").arg(m_line.mid(m_pos)));
+        return fail(QStringLiteral("unexpected text \"%1\" after the value")
+                        .arg(TextExcerpt(m_line.sliced(m_pos))));
     }
 
     bool keyLine() {
         const qsizetype close = m_line.lastIndexOf(QLatin1Char(']'));
         if (close < 0) return fail(QStringLiteral("the key name has no closing \"]\""));
-        if (!m_line.mid(close + 1).trimmed().isEmpty())
+        const QStringView after = m_line.sliced(close + 1).trimmed();
+        if (!after.isEmpty())
             return fail(QStringLiteral("unexpected text \"%1\" after the key name")
-                            .arg(m_line.mid(close + 1).trimmed()));
-        QString name = m_line.mid(m_pos + 1, close - m_pos - 1);
+                            .arg(TextExcerpt(after)));
+        QStringView name = m_line.sliced(m_pos + 1, close - m_pos - 1);
         const bool remove = name.startsWith(QLatin1Char('-'));
-        if (remove) name.remove(0, 1);
+        if (remove) name = name.sliced(1);
+        // Blanks at the end belong to the name, as regedit reads it: a key exported with a
+        // trailing tab must import as that key again.
+        while (!name.isEmpty() && name.front().isSpace()) name = name.sliced(1);
         QString error;
-        const std::optional<RegKeyPath> key = RegKeyPath::parse(name.trimmed(), &error);
+        const std::optional<RegKeyPath> key = RegKeyPath::parse(name.toString(), &error);
         if (!key) return fail(error);
         if (remove) {
             if (key->isRoot) return fail(QStringLiteral("a root key cannot be deleted"));
@@ -140,7 +183,8 @@ private:
         } else if (peek() == QLatin1Char('"')) {
             if (!quoted(&value.name)) return false;
         } else {
-            return fail(QStringLiteral("unexpected text \"%1\"").arg(m_line.trimmed()));
+            return fail(
+                QStringLiteral("unexpected text \"%1\"").arg(TextExcerpt(m_line.trimmed())));
         }
         skipBlanks();
         if (atEnd() || peek() != QLatin1Char('='))
@@ -159,7 +203,7 @@ private:
 
     // The data after '='; *remove for "-", which deletes the value.
     bool data(HiveValue* value, bool* remove) {
-        const QString rest = m_line.mid(m_pos);
+        const QStringView rest = m_line.sliced(m_pos);
         if (rest.startsWith(QLatin1Char('-'))) {
             ++m_pos;
             *remove = true;
@@ -177,10 +221,10 @@ private:
             const qsizetype start = m_pos;
             while (!atEnd() && isHexDigit(peek())) ++m_pos;
             const qsizetype digits = m_pos - start;
-            const QString number = m_line.mid(start, digits);
+            const QStringView number = m_line.sliced(start, digits);
             if (digits < 1 || digits > 8 || !expectEnd())
                 return fail(QStringLiteral("bad dword value \"%1\" (1 to 8 hex digits expected)")
-                                .arg(m_line.mid(start).trimmed()));
+                                .arg(TextExcerpt(m_line.sliced(start).trimmed())));
             value->type = RegType::Dword;
             value->data = RegData::fromDword(number.toUInt(nullptr, 16));
             return true;
@@ -191,49 +235,68 @@ private:
             if (!atEnd() && peek() == QLatin1Char('(')) {
                 const qsizetype close = m_line.indexOf(QLatin1Char(')'), m_pos);
                 bool ok = false;
-                const QString number =
-                    close < 0 ? QString() : m_line.mid(m_pos + 1, close - m_pos - 1);
+                const QStringView number =
+                    close < 0 ? QStringView() : m_line.sliced(m_pos + 1, close - m_pos - 1);
                 value->type = number.toUInt(&ok, 16);
                 if (!ok || number.size() > 8)
-                    return fail(QStringLiteral("bad value type \"%1\"").arg(rest));
+                    return fail(QStringLiteral("bad value type \"%1\"").arg(TextExcerpt(rest)));
                 m_pos = close + 1;
             }
             if (atEnd() || peek() != QLatin1Char(':'))
-                return fail(QStringLiteral("\":\" expected after \"%1\"").arg(m_line.left(m_pos)));
+                return fail(QStringLiteral("\":\" expected after \"%1\"")
+                                .arg(TextExcerpt(m_line.first(m_pos))));
             ++m_pos;
             return hexList(value);
         }
-        return fail(QStringLiteral("unknown kind of value \"%1\"").arg(rest));
+        return fail(QStringLiteral("unknown kind of value \"%1\"").arg(TextExcerpt(rest)));
     }
 
-    // Comma-separated bytes, continued on the next line after a trailing backslash.
+    // Comma-separated bytes, continued on the next line after a trailing backslash. Each line is
+    // read once, and the bytes are taken as they come: a value megabytes long costs its size.
     bool hexList(HiveValue* value) {
-        QString list = m_line.mid(m_pos);
-        for (;;) {
-            const qsizetype comment = list.indexOf(QLatin1Char(';'));
-            if (comment >= 0) list.truncate(comment);
-            list = list.trimmed();
-            if (!list.endsWith(QLatin1Char('\\'))) break;
-            list.chop(1);
-            if (m_index + 1 >= m_text.lines.size())
-                return fail(QStringLiteral("the hex data continues past the end of the file"));
-            m_line = m_text.lines[++m_index];
-            list += m_line;
-        }
         QByteArray bytes;
-        QStringList items = list.split(QLatin1Char(','));
-        if (items.last().trimmed().isEmpty()) items.removeLast();
-        for (const QString& raw : items) {
-            const QString item = raw.trimmed();
-            bool ok = item.size() >= 1 && item.size() <= 2 && isHexDigit(item[0]) &&
-                      isHexDigit(item[item.size() - 1]);
-            if (!ok) return fail(QStringLiteral("bad hex byte \"%1\"").arg(item));
-            bytes.append(static_cast<char>(item.toUInt(nullptr, 16)));
+        QString item;  // the text of the byte being read, across a continuation
+        const auto takeItem = [&](bool last) {
+            const QStringView t = QStringView(item).trimmed();
+            if (last && t.isEmpty()) return true;  // nothing, or nothing after the last comma
+            const bool ok =
+                t.size() >= 1 && t.size() <= 2 && isHexDigit(t[0]) && isHexDigit(t.back());
+            if (!ok) return fail(QStringLiteral("bad hex byte \"%1\"").arg(TextExcerpt(t)));
+            bytes.append(static_cast<char>(t.toUInt(nullptr, 16)));
+            item.clear();
+            return true;
+        };
+        QStringView piece = m_line.sliced(m_pos).trimmed();
+        for (;;) {
+            const qsizetype comment = piece.indexOf(QLatin1Char(';'));
+            if (comment >= 0) piece.truncate(comment);
+            piece = rightTrimmed(piece);
+            const bool continued = piece.endsWith(QLatin1Char('\\'));
+            if (continued) piece.chop(1);
+            const QChar* const p = piece.data();
+            const qsizetype n = piece.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                // Most bytes are two digits and a comma.
+                if (item.isEmpty() && i + 2 < n && p[i + 2] == QLatin1Char(',') &&
+                    isHexDigit(p[i]) && isHexDigit(p[i + 1])) {
+                    bytes.append(static_cast<char>(hexValue(p[i]) * 16 + hexValue(p[i + 1])));
+                    i += 2;
+                } else if (p[i] != QLatin1Char(',')) {
+                    item.append(p[i]);
+                } else if (!takeItem(false)) {
+                    return false;
+                }
+            }
+            if (!continued) break;
+            if (!m_lines.next(&m_line))
+                return fail(QStringLiteral("the hex data continues past the end of the file"));
+            piece = m_line;
         }
+        if (!takeItem(true)) return false;
         const bool text = value->type == RegType::Sz || value->type == RegType::ExpandSz ||
                           value->type == RegType::MultiSz;
         // A REGEDIT4 file holds these as single-byte text; the hive holds Unicode.
-        value->data = text && !m_text.unicode ? widen(bytes) : bytes;
+        value->data = text && !m_unicode ? widen(bytes) : bytes;
         return true;
     }
 
@@ -248,11 +311,11 @@ private:
         return out;
     }
 
-    const Text& m_text;
+    LineCursor m_lines;
+    bool m_unicode;
     QList<RegOperation>& m_out;
-    qsizetype m_index = 0;
     qsizetype m_errorLine = 0;
-    QString m_line;
+    QStringView m_line;
     qsizetype m_pos = 0;
     QString m_error;
     Current m_current = Current::None;

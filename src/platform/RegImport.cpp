@@ -10,11 +10,21 @@
 
 #include <array>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool fail(QString* error, const QString& message) {
     if (error) *error = message;
     return false;
+}
+
+QString kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
 }
 
 }  // namespace
@@ -46,21 +56,13 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
                                .arg(filePath, prefixDir));
 
     RegFile::apply(*operations, live[0], live[1]);
-    QString saved;
-    for (int i = 0; i < 2; ++i) {
-        if (!touched[i]) continue;
-        if (hives.save(ids[i], error)) {
-            saved = hives.path(ids[i]);
-            continue;
-        }
-        // What could not be saved must not linger in memory as if it were the machine's.
-        for (HiveId id : ids) hives.discardChanges(id);
-        if (error && !saved.isEmpty())
-            *error +=
-                QStringLiteral(" (%1 was already saved with its part of %2)").arg(saved, filePath);
-        return false;
-    }
-    return true;
+    QList<HiveId> changed;
+    for (int i = 0; i < 2; ++i)
+        if (touched[i]) changed.append(ids[i]);
+    if (hives.saveAll(changed, error)) return true;
+    // What could not be saved must not linger in memory as if it were the machine's.
+    for (HiveId id : ids) hives.discardChanges(id);
+    return false;
 }
 
 bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& filePath,
@@ -69,6 +71,11 @@ bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& fileP
     if (!hive) return false;
     if (!key.path.isEmpty() && !hive->hasKey(key.path))
         return fail(error, QStringLiteral("the key %1 does not exist").arg(key.text()));
+    // Replacing a device, a pipe or a folder with a file of ours would break the machine.
+    struct stat st;
+    if (::stat(QFile::encodeName(filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(error, QStringLiteral("Could not write %1: it is %2, not a regular file")
+                               .arg(filePath, kindOf(st.st_mode)));
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(RegFile::exportTree(*hive, key)) < 0 ||
         !file.commit())

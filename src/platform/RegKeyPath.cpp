@@ -1,5 +1,8 @@
 #include "platform/RegKeyPath.h"
 
+#include "platform/TextExcerpt.h"
+#include "platform/WineHive.h"
+
 #include <QStringList>
 
 namespace {
@@ -27,7 +30,8 @@ std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error)
     QString rest = slash < 0 ? QString() : text.mid(slash + 1);
     while (rest.endsWith(QLatin1Char('\\'))) rest.chop(1);
     if (rest.contains(QLatin1String("\\\\"))) {
-        if (error) *error = QStringLiteral("the key name \"%1\" has an empty part").arg(text);
+        if (error)
+            *error = QStringLiteral("the key name \"%1\" has an empty part").arg(TextExcerpt(text));
         return std::nullopt;
     }
     for (const RootAlias& alias : kRoots) {
@@ -37,13 +41,22 @@ std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error)
         key.isRoot = rest.isEmpty();
         const QString base = QLatin1String(alias.base);
         key.path = base.isEmpty() || rest.isEmpty() ? base + rest : base + QLatin1Char('\\') + rest;
+        if (!key.path.isEmpty() && key.path.count(QLatin1Char('\\')) >= WineHive::kMaxKeyDepth) {
+            if (error)
+                *error = QStringLiteral(
+                             "the key \"%1\" is more than %2 levels deep, deeper than Windows "
+                             "allows")
+                             .arg(TextExcerpt(text))
+                             .arg(WineHive::kMaxKeyDepth);
+            return std::nullopt;
+        }
         return key;
     }
     if (error)
         *error = QStringLiteral(
                      "the root key \"%1\" is not supported (use HKEY_LOCAL_MACHINE, "
                      "HKEY_CURRENT_USER or HKEY_CLASSES_ROOT)")
-                     .arg(root);
+                     .arg(TextExcerpt(root));
     return std::nullopt;
 }
 

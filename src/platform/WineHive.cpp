@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -23,6 +24,7 @@ constexpr quint32 kRegMultiSz = 7;
 // FILETIME of 1970-01-01: 100-nanosecond ticks since 1601.
 constexpr quint64 kTicks1601To1970 = 116444736000000000ULL;
 constexpr quint64 kTicksPerSecond = 10000000ULL;
+constexpr const char* kTooDeep = "the key is more than 512 levels deep, deeper than Windows allows";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -312,6 +314,106 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool wi
     return nullptr;
 }
 
+char16_t asciiLower(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+}
+
+template <typename Text>
+bool isAscii(Text text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (QChar(text[i]).unicode() >= 0x80) return false;
+    return true;
+}
+
+// The text a key name is known by among its siblings, whose letters compare in lower case (see
+// sameKey): a plain ASCII name is its own key, without a copy; any other name's key is its
+// lower-case form.
+class KeyText {
+public:
+    explicit KeyText(QStringView name) {
+        if (isAscii(name)) {
+            view = name;
+        } else {
+            m_spare = name.toString().toLower();
+            view = m_spare;
+        }
+    }
+    explicit KeyText(QLatin1StringView name) {
+        if (!isAscii(name)) {
+            m_spare = QString(name).toLower();
+            view = m_spare;
+            return;
+        }
+        m_buffer.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) m_buffer[i] = QChar(name[i]).unicode();
+        view = QStringView(m_buffer.constData(), m_buffer.size());
+    }
+    KeyText(const KeyText&) = delete;
+    KeyText& operator=(const KeyText&) = delete;
+
+    // What a key of this name keeps besides its name: nothing for a plain ASCII name.
+    static QString storedFor(const QString& name) {
+        return isAscii(QStringView(name)) ? QString() : name.toLower();
+    }
+
+    QStringView view;
+
+private:
+    QVarLengthArray<char16_t, 64> m_buffer;
+    QString m_spare;
+};
+
+bool sameKey(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode())) return false;
+    return true;
+}
+
+bool keyBefore(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = asciiLower(a[i].unicode());
+        const char16_t y = asciiLower(b[i].unicode());
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+size_t keyHash(QStringView key, size_t seed) {
+    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
+    for (const QChar c : key) h = (h ^ asciiLower(c.unicode())) * 0x100000001b3ULL;
+    return h;
+}
+
+inline QString toQString(QStringView s) {
+    return s.toString();
+}
+inline QString toQString(QLatin1StringView s) {
+    return QString(s);
+}
+
+// The names of a key line's path when it is plain: ASCII without escapes, names separated by
+// "\\". t starts with the '['; *end is set just past the ']'. false for any other path.
+bool plainPath(QByteArrayView t, std::vector<QLatin1StringView>* parts, qsizetype* end) {
+    parts->clear();
+    qsizetype start = 1;
+    for (qsizetype p = 1; p < t.size(); ++p) {
+        const char c = t[p];
+        if (c == ']' || (c == '\\' && p + 1 < t.size() && t[p + 1] == '\\')) {
+            if (p > start) parts->emplace_back(t.data() + start, p - start);
+            if (c == ']') {
+                *end = p + 1;
+                return true;
+            }
+            start = ++p + 1;
+            continue;
+        }
+        if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return false;
+}
+
 quint64 fileTimeNow() {
     using namespace std::chrono;
     const auto ticks =
@@ -348,14 +450,14 @@ struct WineHive::Impl {
         Node* node = nullptr;
         quint64 order = 0;  // grows along the file; compares the places of two blocks
     };
-    using BlockList = std::list<Block>;
+    using BlockList = std::pmr::list<Block>;
     using BlockIt = BlockList::iterator;
 
     struct Node {
         QString name;
-        QString folded;  // lower-case name: the key among its siblings
+        QString folded;  // the lower-case name when it is not plain ASCII (KeyText)
         Node* parent = nullptr;
-        std::vector<std::unique_ptr<Node>> children;
+        QVarLengthArray<Node*, 1> children;  // most keys have one subkey or none
         QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
         // First and last block of the whole subtree in file order (when hasSpan), not to be
         // trusted while stale.
@@ -371,13 +473,39 @@ struct WineHive::Impl {
         bool childrenSorted = true;
     };
 
+    // Nodes live in chunks that never move, so that pointers to them stay valid, and the tree
+    // is torn down chunk by chunk: never by recursion, which a deep key would overflow. The
+    // nodes of a deleted key stay until the hive goes.
+    class NodeArena {
+    public:
+        Node* make() {
+            if (m_chunks.empty() || m_used == kChunk) {
+                m_chunks.push_back(std::make_unique<Node[]>(kChunk));
+                m_used = 0;
+            }
+            return &m_chunks.back()[m_used++];
+        }
+
+    private:
+        static constexpr size_t kChunk = 256;
+        std::vector<std::unique_ptr<Node[]>> m_chunks;
+        size_t m_used = 0;
+    };
+
+    // The name a node is known by among its siblings (KeyText).
+    static QStringView keyOf(const Node* node) {
+        return node->folded.isEmpty() ? QStringView(node->name) : QStringView(node->folded);
+    }
+
     struct ChildKey {
         const Node* parent;
-        QString folded;
-        bool operator==(const ChildKey&) const = default;
+        QStringView key;  // the child's own key text (keyOf), or one looked for (KeyText)
+        bool operator==(const ChildKey& o) const {
+            return parent == o.parent && sameKey(key, o.key);
+        }
     };
     friend size_t qHash(const ChildKey& key, size_t seed) {
-        return qHashMulti(seed, key.parent, key.folded);
+        return keyHash(key.key, qHash(key.parent, seed));
     }
 
     // Blocks are numbered this far apart, leaving room for blocks inserted later.
@@ -387,9 +515,16 @@ struct WineHive::Impl {
     std::deque<QByteArray> written;
     Span header;
     QByteArray eol = "\n";
-    BlockList blocks;
+    // Blocks come from a pool that gives their memory back only with the hive: a hive holds
+    // tens of thousands of them, and few are ever removed.
+    std::pmr::monotonic_buffer_resource blockPool;
+    BlockList blocks{&blockPool};
     Node root;
-    QHash<ChildKey, Node*> nodes;
+    NodeArena arena;
+    // Children are found by a binary search while their parent keeps them in order, as Wine
+    // writes them; this index, made the first time a parent is out of order, finds the others.
+    mutable QHash<ChildKey, Node*> index;
+    mutable bool indexed = false;
     bool modified = false;
     // False while the text is still exactly the parsed file.
     bool edited = false;
@@ -423,87 +558,119 @@ struct WineHive::Impl {
         return s;
     }
 
-    static QStringList split(const QString& path) {
-        return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    static QList<QStringView> split(const QString& path) {
+        return QStringView(path).split(u'\\', Qt::SkipEmptyParts);
     }
 
-    Node* child(const Node* parent, const QString& name) const {
-        return nodes.value(ChildKey{parent, lowered(name)});
+    template <typename Name>
+    Node* child(const Node* parent, Name name) const {
+        const KeyText key(name);
+        const auto& c = parent->children;
+        if (c.isEmpty()) return nullptr;
+        if (!parent->childrenSorted) {
+            indexChildren();
+            return index.value(ChildKey{parent, key.view});
+        }
+        // A file that Wine wrote names each key after its elder siblings.
+        if (keyBefore(keyOf(c.back()), key.view)) return nullptr;
+        const auto at =
+            std::lower_bound(c.begin(), c.end(), key.view,
+                             [](const Node* n, QStringView k) { return keyBefore(keyOf(n), k); });
+        // A deleted sibling waiting to be compacted away is passed over.
+        for (auto it = at; it != c.end() && sameKey(keyOf(*it), key.view); ++it)
+            if (!(*it)->dead) return *it;
+        return nullptr;
+    }
+
+    void indexChildren() const {
+        if (indexed) return;
+        indexed = true;
+        std::vector<const Node*> pending{&root};
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            for (Node* c : node->children) {
+                if (c->dead) continue;
+                index.insert(ChildKey{node, keyOf(c)}, c);
+                pending.push_back(c);
+            }
+        }
     }
 
     Node* find(const QString& path) const {
         const Node* node = &root;
-        for (const QString& part : split(path)) {
+        for (const QStringView part : split(path)) {
             node = child(node, part);
             if (!node) return nullptr;
         }
         return const_cast<Node*>(node);
     }
 
-    Node* addChild(Node* parent, const QString& name, qsizetype childIndex) {
-        auto child = std::make_unique<Node>();
-        child->name = name;
-        child->folded = lowered(name);
+    Node* addChild(Node* parent, QString name, qsizetype childIndex) {
+        Node* child = arena.make();
+        child->folded = KeyText::storedFor(name);
+        child->name = std::move(name);
         child->parent = parent;
-        Node* raw = child.get();
-        nodes.insert(ChildKey{parent, child->folded}, raw);
+        const QStringView key = keyOf(child);
+        if (indexed) index.insert(ChildKey{parent, key}, child);
         auto& siblings = parent->children;
         if (parent->childrenSorted) {
             const bool afterPrevious =
-                childIndex == 0 || siblings[childIndex - 1]->folded <= child->folded;
+                childIndex == 0 || !keyBefore(key, keyOf(siblings[childIndex - 1]));
             const bool beforeNext = childIndex == static_cast<qsizetype>(siblings.size()) ||
-                                    child->folded < siblings[childIndex]->folded;
+                                    keyBefore(key, keyOf(siblings[childIndex]));
             parent->childrenSorted = afterPrevious && beforeNext;
         }
-        siblings.insert(siblings.begin() + childIndex, std::move(child));
-        return raw;
+        siblings.insert(siblings.begin() + childIndex, child);
+        return child;
     }
 
     // Index of the first child that sorts after name, or the number of children.
-    static qsizetype childPlace(const Node* parent, const QString& name) {
-        const QString folded = lowered(name);
+    static qsizetype childPlace(const Node* parent, QStringView name) {
+        const KeyText key(name);
         const auto& siblings = parent->children;
-        const auto sortsAfter = [&](const std::unique_ptr<Node>& c) { return folded < c->folded; };
-        const auto at =
-            parent->childrenSorted
-                ? std::upper_bound(siblings.begin(), siblings.end(), folded,
-                                   [](const QString& f, const std::unique_ptr<Node>& c) {
-                                       return f < c->folded;
-                                   })
-                : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
+        const auto sortsAfter = [&](const Node* c) { return keyBefore(key.view, keyOf(c)); };
+        const auto at = parent->childrenSorted
+                            ? std::upper_bound(siblings.begin(), siblings.end(), key.view,
+                                               [](QStringView k, const Node* c) {
+                                                   return keyBefore(k, keyOf(c));
+                                               })
+                            : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
         return at - siblings.begin();
     }
 
     // Keys in a file mostly share their leading names with the key before them: names spelled
     // exactly as that key's are its nodes.
     struct PathCache {
-        QString path;
-        QList<QStringView> parts;  // into path
-        std::vector<Node*> chain;  // the nodes of parts
+        std::vector<Node*> chain;  // the nodes of the key before
     };
-    Node* findOrAddPath(QString path, PathCache* cache) {
-        QList<QStringView> parts = QStringView(path).split(u'\\', Qt::SkipEmptyParts);
+    // parts: the names of a key's path (QStringView or QLatin1StringView). nullptr when the path
+    // is deeper than a key may be.
+    template <typename Parts>
+    Node* findOrAddPath(const Parts& parts, PathCache* cache) {
+        const qsizetype count = static_cast<qsizetype>(parts.size());
+        if (count > kMaxKeyDepth) return nullptr;
         qsizetype shared = 0;
-        while (shared < parts.size() && shared < cache->parts.size() &&
-               parts[shared] == cache->parts[shared])
+        const qsizetype known = static_cast<qsizetype>(cache->chain.size());
+        while (shared < count && shared < known && parts[shared] == cache->chain[shared]->name)
             ++shared;
         cache->chain.resize(shared);
         Node* node = shared ? cache->chain.back() : &root;
-        for (qsizetype i = shared; i < parts.size(); ++i) {
-            const QString name = parts[i].toString();
-            Node* c = child(node, name);
-            node = c ? c : addChild(node, name, static_cast<qsizetype>(node->children.size()));
+        for (qsizetype i = shared; i < count; ++i) {
+            Node* c = child(node, parts[i]);
+            node = c ? c
+                     : addChild(node, toQString(parts[i]),
+                                static_cast<qsizetype>(node->children.size()));
             cache->chain.push_back(node);
         }
-        cache->parts = std::move(parts);
-        cache->path = std::move(path);
         return node;
     }
 
     void forgetSubtree(Node* node) {
-        nodes.remove(ChildKey{node->parent, node->folded});
-        for (const auto& c : node->children)
-            if (!c->dead) forgetSubtree(c.get());
+        if (!indexed) return;
+        index.remove(ChildKey{node->parent, keyOf(node)});
+        for (Node* c : node->children)
+            if (!c->dead) forgetSubtree(c);
     }
 
     // Takes a deleted node out of its parent's children; they are compacted once half of them
@@ -517,7 +684,7 @@ struct WineHive::Impl {
     }
     static void compact(Node* parent) {
         if (parent->deadChildren == 0) return;
-        std::erase_if(parent->children, [](const std::unique_ptr<Node>& c) { return c->dead; });
+        parent->children.removeIf([](const Node* c) { return c->dead; });
         parent->deadChildren = 0;
     }
     static bool hasLiveChildren(const Node* node) {
@@ -540,9 +707,9 @@ struct WineHive::Impl {
         if (!node->stale) return;
         node->hasSpan = false;
         for (BlockIt b : node->blocks) widenSpan(node, b, b);
-        for (const auto& c : node->children) {
+        for (Node* c : node->children) {
             if (c->dead) continue;
-            refreshSpan(c.get());
+            refreshSpan(c);
             if (c->hasSpan) widenSpan(node, c->first, c->last);
         }
         node->stale = false;
@@ -753,11 +920,17 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!lines.next(&line) || line != kSignature)
         return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
     if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
+    // Wine ends every line; a last line without its end is what is left of a file cut short.
+    if (!text.endsWith('\n')) {
+        lines.number = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        return fail("the file is cut short (its last line has no line end)");
+    }
 
     Impl::Block* current = nullptr;
     qsizetype pending = -1;   // start of blank and comment lines not yet placed
     qsizetype bodyStart = 0;  // just past the key line of the current block
     Impl::PathCache lastPath;
+    std::vector<QLatin1StringView> plainParts;
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;
@@ -767,9 +940,18 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             continue;
         }
         if (t[0] == '[') {
-            QString path;
-            const qsizetype close = parseEscaped(t, 1, ']', &path);
-            if (close < 0) return fail("malformed key");
+            qsizetype close = -1;
+            Impl::Node* node = nullptr;
+            if (plainPath(t, &plainParts, &close)) {
+                node = d.findOrAddPath(plainParts, &lastPath);
+            } else {
+                QString path;
+                close = parseEscaped(t, 1, ']', &path);
+                if (close < 0) return fail("malformed key");
+                node =
+                    d.findOrAddPath(QStringView(path).split(u'\\', Qt::SkipEmptyParts), &lastPath);
+            }
+            if (!node) return fail(kTooDeep);
             qsizetype p = skipSpaces(t, close);
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
@@ -780,7 +962,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
-            block.node = d.findOrAddPath(std::move(path), &lastPath);
+            block.node = node;
             block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
             const Impl::BlockIt at = std::prev(d.blocks.end());
             block.node->blocks.push_back(at);
@@ -812,23 +994,49 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     return hive;
 }
 
-QByteArray WineHive::serialize() const {
-    if (!d->edited) return d->source;
-    // Two walks over the pieces: the first sizes the buffer, the second fills it.
-    const auto forEachPiece = [this](auto f) {
-        f(d->view(d->header));
-        for (const Impl::Block& block : d->blocks) {
-            f(d->view(block.leading));
-            f(d->view(block.keyLine));
-            if (!block.split) f(d->view(block.body));
-            for (const Impl::Item& item : block.items) f(d->view(item.text));
+QList<QByteArrayView> WineHive::pieces() const {
+    QList<QByteArrayView> out;
+    if (!d->edited) {
+        out.append(d->source);
+        return out;
+    }
+    // Neighbouring slices of the parsed file are handed out as one.
+    const char* start = nullptr;
+    qsizetype length = 0;
+    const auto add = [&](const Impl::Span& span) {
+        const QByteArrayView piece = d->view(span);
+        if (piece.isEmpty()) return;
+        if (span.offset >= 0 && start && start + length == piece.data()) {
+            length += piece.size();
+            return;
         }
+        if (start) out.append(QByteArrayView(start, length));
+        start = piece.data();
+        length = piece.size();
     };
+    add(d->header);
+    for (const Impl::Block& block : d->blocks) {
+        add(block.leading);
+        add(block.keyLine);
+        if (!block.split) add(block.body);
+        for (const Impl::Item& item : block.items) add(item.text);
+    }
+    if (start) out.append(QByteArrayView(start, length));
+    return out;
+}
+
+QByteArray WineHive::serialize() const {
+    // Text parsed in place (QByteArray::fromRawData) is copied: the copy may outlive it.
+    if (!d->edited)
+        return d->source.data_ptr().isMutable()
+                   ? d->source
+                   : QByteArray(d->source.constData(), d->source.size());
+    const QList<QByteArrayView> parts = pieces();
     qsizetype size = 0;
-    forEachPiece([&](QByteArrayView piece) { size += piece.size(); });
+    for (const QByteArrayView& piece : parts) size += piece.size();
     QByteArray out;
     out.reserve(size);
-    forEachPiece([&](QByteArrayView piece) { out += piece; });
+    for (const QByteArrayView& piece : parts) out += piece;
     return out;
 }
 
@@ -843,8 +1051,9 @@ bool WineHive::hasKey(const QString& path) const {
     return d->find(path) != nullptr;
 }
 
-void WineHive::createKey(const QString& path) {
-    const QStringList parts = Impl::split(path);
+bool WineHive::createKey(const QString& path) {
+    const QList<QStringView> parts = Impl::split(path);
+    if (parts.size() > kMaxKeyDepth) return false;
     Impl::Node* node = &d->root;
     qsizetype level = 0;
     for (; level < parts.size(); ++level) {
@@ -852,7 +1061,7 @@ void WineHive::createKey(const QString& path) {
         if (!child) break;
         node = child;
     }
-    if (level == parts.size()) return;
+    if (level == parts.size()) return true;
 
     // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
     // sibling that sorts after it, else after the parent's whole subtree.
@@ -862,7 +1071,7 @@ void WineHive::createKey(const QString& path) {
     Impl::BlockIt before = d->blocks.end();
     bool placed = false;
     if (childIndex < static_cast<qsizetype>(parent->children.size())) {
-        Impl::Node* next = parent->children[childIndex].get();
+        Impl::Node* next = parent->children[childIndex];
         before = d->firstBlockUnder(next);
         placed = next->hasSpan;
     }
@@ -870,9 +1079,10 @@ void WineHive::createKey(const QString& path) {
 
     if (!parent->blocks.empty()) d->touch(*parent->blocks.front());
     for (; level < parts.size(); ++level) {
-        node = d->addChild(node, parts[level], node == parent ? childIndex : 0);
+        node = d->addChild(node, parts[level].toString(), node == parent ? childIndex : 0);
         d->insertBlock(node, before);
     }
+    return true;
 }
 
 bool WineHive::deleteKey(const QString& path) {
@@ -911,7 +1121,7 @@ bool WineHive::deleteKey(const QString& path) {
 QStringList WineHive::subkeys(const QString& path) const {
     QStringList out;
     if (const Impl::Node* node = d->find(path))
-        for (const auto& child : node->children)
+        for (const Impl::Node* child : node->children)
             if (!child->dead) out.append(child->name);
     return out;
 }
@@ -983,12 +1193,6 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
         at = items.begin();
         for (auto i = items.begin(); i != items.end(); ++i)
             if (i->kind != Impl::Item::Other) at = i + 1;
-    }
-    // The last line of a file may lack its line end; a line put after it needs one.
-    if (at != items.begin()) {
-        Impl::Item& before = *(at - 1);
-        const QByteArrayView text = d->view(before.text);
-        if (!text.endsWith('\n')) before.text = d->own(text.toByteArray() + d->eol);
     }
     items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
     d->touch(*block);

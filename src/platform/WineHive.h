@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ struct HiveValue {
 // without the root, and compare without regard to letter case.
 class WineHive {
 public:
+    // Windows keeps keys at most this many levels below the root of a hive.
+    static constexpr int kMaxKeyDepth = 512;
+
     WineHive();
     ~WineHive();
     WineHive(WineHive&&) noexcept;
@@ -30,17 +34,23 @@ public:
     // and, when not empty, the prefix architecture ("win64").
     static WineHive empty(const QString& relativeTo, const QString& arch = {});
 
-    // nullopt with *error = "<fileName>, line N: what is wrong" when the text does not parse.
+    // The hive keeps text; text made with QByteArray::fromRawData must outlive the hive.
+    // nullopt with *error = "<fileName>, line N: what is wrong" when the text does not parse,
+    // holds a key deeper than kMaxKeyDepth, or is cut short (its last line has no line end).
     static std::optional<WineHive> parse(const QByteArray& text, const QString& fileName,
                                          QString* error);
     QByteArray serialize() const;
+    // The same text as a few pieces in order, without copying it: text never changed is handed
+    // out as it was read. The views stay valid until the hive is changed or destroyed.
+    QList<QByteArrayView> pieces() const;
 
     // True once a key or value changed since parsing (or since setUnmodified()).
     bool isModified() const;
     void setUnmodified();
 
     bool hasKey(const QString& path) const;
-    void createKey(const QString& path);                 // with its missing parents
+    // With its missing parents; false (and nothing made) when deeper than kMaxKeyDepth.
+    bool createKey(const QString& path);
     bool deleteKey(const QString& path);                 // with everything below it
     QStringList subkeys(const QString& path) const;      // direct children's names, in file order
     QList<HiveValue> values(const QString& path) const;  // in file order

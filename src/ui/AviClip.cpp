@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -32,23 +33,33 @@ struct Chunk {
 };
 
 // Walks the chunks between begin and end, descending into lists; false when a chunk claims more
-// bytes than the file holds.
+// bytes than the file holds. The lists still open are kept on a stack of their own rather than
+// by recursion, which a file of deeply nested lists would overflow.
 bool Walk(const QByteArray& d, qsizetype begin, qsizetype end,
           const std::function<void(const Chunk&)>& visit) {
-    qsizetype at = begin;
-    while (at + 8 <= end) {
-        const QByteArray id = FourCc(d, at);
-        const qsizetype size = U32(d, at + 4);
-        const qsizetype start = at + 8;
-        if (size > end - start) return false;
+    struct Open {
+        qsizetype at;
+        qsizetype end;
+    };
+    std::vector<Open> open{{begin, end}};
+    while (!open.empty()) {
+        Open& list = open.back();
+        if (list.at + 8 > list.end) {
+            open.pop_back();
+            continue;
+        }
+        const QByteArray id = FourCc(d, list.at);
+        const qsizetype size = U32(d, list.at + 4);
+        const qsizetype start = list.at + 8;
+        if (size > list.end - start) return false;
+        list.at = start + size + (size & 1);
         if (id == "LIST" || id == "RIFF") {
             if (size < 4) return false;
             visit({FourCc(d, start), start + 4, size - 4, true});
-            if (!Walk(d, start + 4, start + size, visit)) return false;
+            open.push_back({start + 4, start + size});
         } else {
             visit({id, start, size, false});
         }
-        at = start + size + (size & 1);
     }
     return true;
 }

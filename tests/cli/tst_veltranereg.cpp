@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kSystemBody =
@@ -98,6 +104,10 @@ private slots:
     void importAndExport();
     void importReportsBadLine();
     void hiveProblemsAreReported();
+    void wineUnderAnotherTmpDirIsSeen();
+    void hiveWithTooDeepKeyIsRefusedByEveryCommand();
+    void exportReplacesOnlyRegularFiles_data();
+    void exportReplacesOnlyRegularFiles();
     void queriesTheDefaultMachine();
 };
 
@@ -343,6 +353,8 @@ void TestVeltraneReg::badSyntax_data() {
     QTest::newRow("classes root deleted") << QStringList{"delete", "HKCR", "/f"};
     QTest::newRow("value added to a root") << QStringList{"add", "HKLM", "/v", "x"};
     QTest::newRow("export without file") << QStringList{"export", "HKLM\\A"};
+    QTest::newRow("key deeper than Windows allows")
+        << QStringList{"add", "HKLM" + QString("\\k").repeated(513), "/v", "x"};
     QTest::newRow("unknown option") << QStringList{"--verbose", "query", "HKLM\\A"};
 }
 
@@ -472,6 +484,92 @@ void TestVeltraneReg::hiveProblemsAreReported() {
             qPrintable(r.err));
     }
     QCOMPARE(m.prefix.read("user.reg"), user);
+}
+
+void TestVeltraneReg::wineUnderAnotherTmpDirIsSeen() {
+    Machine m;
+    const QByteArray before = m.prefix.read("system.reg");
+    FakeWineServer server(m.prefix.dir(), FakeWineServer::Layout::DebianOtherTmpDir);
+    QVERIFY(server.start());
+    const Result r = m.run({"add", "HKLM\\Software\\Foo", "/v", "A", "/d", "1", "/f"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ERROR: Could not save %1: Wine is running on %2: close its "
+                                   "programs (or run `wineserver -k`) and try again\n")
+                        .arg(m.prefix.path("system.reg"), m.prefix.dir()));
+    QCOMPARE(m.prefix.read("system.reg"), before);
+}
+
+void TestVeltraneReg::hiveWithTooDeepKeyIsRefusedByEveryCommand() {
+    Machine m;
+    QByteArray path = "k";
+    for (int i = 1; i < 1000000; ++i) path += "\\\\k";
+    m.prefix.write("system.reg", TempPrefix::systemHeader() + "\n[" + path + "] 1700000000\n");
+    const QByteArray before = m.prefix.read("system.reg");
+    for (const QStringList& args :
+         {QStringList{"query", "HKLM\\k"}, QStringList{"add", "HKLM\\Software\\X", "/v", "a", "/f"},
+          QStringList{"delete", "HKLM\\k", "/f"}}) {
+        const Result r = m.run(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("ERROR: %1, line 6: the key is more than 512 levels deep, "
+                                       "deeper than Windows allows\n")
+                            .arg(m.prefix.path("system.reg")));
+    }
+    QCOMPARE(m.prefix.read("system.reg"), before);
+}
+
+void TestVeltraneReg::exportReplacesOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "a named pipe";
+    QTest::newRow("socket") << "a socket";
+    QTest::newRow("folder") << "a folder";
+    QTest::newRow("device") << "a device";
+    QTest::newRow("link to a device") << "a device";
+}
+
+void TestVeltraneReg::exportReplacesOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    Machine m;
+    QTemporaryDir dir;
+    QString file = dir.filePath("target");
+    const QByteArray path = QFile::encodeName(file);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    int made = 0;
+    if (row == "named pipe") {
+        made = ::mkfifo(path.constData(), 0644);
+    } else if (row == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::close(fd);
+    } else if (row == "folder") {
+        made = ::mkdir(path.constData(), 0755);
+    } else {
+        // A device node of our own (the one /dev/full is), never a real one of the system.
+        const QByteArray node = QFile::encodeName(dir.filePath("device"));
+        if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("device nodes cannot be made here");
+        made = row == "device" ? ::rename(node.constData(), path.constData())
+                               : ::symlink(node.constData(), path.constData());
+    }
+    QCOMPARE(made, 0);
+    struct stat before;
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    const Result r = m.run({"export", "HKLM\\Software\\Foo", file, "/y"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("ERROR: Could not write %1: it is %2, not a regular file\n")
+                        .arg(file, kind));
+    struct stat after;
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .size(),
+             row == "link to a device" ? 2 : 1);
 }
 
 void TestVeltraneReg::queriesTheDefaultMachine() {

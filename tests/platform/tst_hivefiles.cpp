@@ -1,6 +1,7 @@
 #include "platform/HiveFiles.h"
 #include "platform/WineHive.h"
 #include "support/core/FakeWineServer.h"
+#include "support/core/OrdinaryUser.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 #include "support/core/Unprivileged.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,10 @@ private slots:
     void crashMidSaveLeavesOldHiveWhole();
     void saveIsRefusedWhileWineRuns();
     void serverOfUpstreamWineIsSeenToo();
+    void serverUnderAnotherTmpDirIsSeen();
+    void serverStartedDuringSaveStopsTheRename();
+    void temporaryFilesOfKilledSavesAreRemoved();
+    void checkSaveFindsWhatWouldFail();
     void hiveBehindSymbolicLinkIsSavedWhereItLives();
     void readOnlyHiveIsNotReplaced();
     void hiveChangedOnDiskSinceReadIsNotOverwritten();
@@ -198,6 +204,7 @@ void TestHiveFiles::crashMidSaveLeavesOldHiveWhole() {
                                        QStringLiteral("system.reg"), &parseError);
     QVERIFY2(saved, qPrintable(parseError));
     QVERIFY(saved->hasKey(QStringLiteral("Software\\Veltrane")));
+    QVERIFY(leftovers(prefix.dir()).isEmpty());  // the killed save's file went with this save
 }
 
 void TestHiveFiles::saveIsRefusedWhileWineRuns() {
@@ -233,6 +240,107 @@ void TestHiveFiles::serverOfUpstreamWineIsSeenToo() {
     QVERIFY(WineServerRunning(prefix.dir()));
     server.stop();
     QVERIFY(!WineServerRunning(prefix.dir()));
+}
+
+void TestHiveFiles::serverUnderAnotherTmpDirIsSeen() {
+    TempPrefix prefix(kBody);
+    const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    FakeWineServer server(prefix.dir(), FakeWineServer::Layout::DebianOtherTmpDir);
+    QVERIFY(!WineServerRunning(prefix.dir()));
+    QVERIFY(server.start());
+    QVERIFY(WineServerRunning(prefix.dir()));
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine)
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 5)));
+    QString error;
+    QVERIFY(!files.save(HiveId::LocalMachine, &error));
+    QVERIFY2(error.contains(QStringLiteral("Wine is running on %1").arg(prefix.dir())),
+             qPrintable(error));
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
+    server.stop();
+    QVERIFY(!WineServerRunning(prefix.dir()));
+}
+
+void TestHiveFiles::serverStartedDuringSaveStopsTheRename() {
+    TempPrefix prefix;
+    prefix.write(QStringLiteral("system.reg"), wineSystemHive());
+    const QByteArray before = prefix.read(QStringLiteral("system.reg"));
+    FakeWineServer server(prefix.dir(), FakeWineServer::Layout::DebianOtherTmpDir);
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine));
+    files.hive(HiveId::LocalMachine)->createKey(QStringLiteral("Software\\Veltrane"));
+    // Wine starts on the prefix while the new hive is being written.
+    bool started = false;
+    files.setWriteFunction([&](int fd, const char* data, qint64 size) -> qint64 {
+        if (!started) started = server.start();
+        return ::write(fd, data, size);
+    });
+    QString error;
+    QVERIFY(!files.save(HiveId::LocalMachine, &error));
+    QVERIFY(started);
+    QCOMPARE(error, QStringLiteral("Could not save %1: Wine is running on %2: close its programs "
+                                   "(or run `wineserver -k`) and try again")
+                        .arg(files.path(HiveId::LocalMachine), prefix.dir()));
+    QVERIFY(prefix.read(QStringLiteral("system.reg")) == before);
+    QVERIFY(leftovers(prefix.dir()).isEmpty());
+}
+
+void TestHiveFiles::temporaryFilesOfKilledSavesAreRemoved() {
+    TempPrefix prefix(kBody);
+    const QStringList stale = {QStringLiteral(".system.reg.AbC123"),
+                               QStringLiteral(".system.reg.zz9ZZ9")};
+    // Names not of a save of system.reg, and the file of a save still running (it holds the
+    // lock), stay.
+    const QStringList kept = {
+        QStringLiteral(".system.reg.Live01"), QStringLiteral(".system.reg.AbC1234"),
+        QStringLiteral(".system.reg.Ab-123"), QStringLiteral("system.reg.AbC123"),
+        QStringLiteral(".user.reg.AbC123"),   QStringLiteral(".system.ini.AbC123")};
+    for (const QString& name : stale + kept) prefix.write(name, "left behind\n");
+    const int live = ::open(QFile::encodeName(prefix.path(kept.first())).constData(), O_RDONLY);
+    QVERIFY(live >= 0);
+    QCOMPARE(::flock(live, LOCK_EX), 0);
+
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine)
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 2)));
+    QString error;
+    QVERIFY2(files.save(HiveId::LocalMachine, &error), qPrintable(error));
+    ::close(live);
+    for (const QString& name : stale) QVERIFY2(!QFile::exists(prefix.path(name)), qPrintable(name));
+    for (const QString& name : kept) QVERIFY2(QFile::exists(prefix.path(name)), qPrintable(name));
+}
+
+void TestHiveFiles::checkSaveFindsWhatWouldFail() {
+    TempPrefix prefix(kBody);
+    HiveFiles files(prefix.dir());
+    QVERIFY(files.hive(HiveId::LocalMachine));
+    QVERIFY(files.checkSave(HiveId::LocalMachine));  // nothing to save
+    const QString path = files.path(HiveId::LocalMachine);
+    // A read-only hive, then a read-only folder.
+    const QByteArray result = RunAsOrdinaryUser({prefix.dir()}, [&] {
+        const auto attempt = [&](bool save) {
+            HiveFiles mine(prefix.dir());
+            mine.hive(HiveId::LocalMachine)
+                ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 2));
+            QString error;
+            const bool ok = save ? mine.save(HiveId::LocalMachine, &error)
+                                 : mine.checkSave(HiveId::LocalMachine, &error);
+            return (ok ? QByteArray("ok") : error.toUtf8()) + '\n';
+        };
+        const QByteArray file = QFile::encodeName(path);
+        const QByteArray folder = QFile::encodeName(prefix.dir());
+        ::chmod(file.constData(), 0444);
+        QByteArray out = attempt(false);
+        ::chmod(file.constData(), 0644);
+        ::chmod(folder.constData(), 0555);
+        out += attempt(false) + attempt(true);
+        ::chmod(folder.constData(), 0755);
+        return out;
+    });
+    const QString denied = QStringLiteral("Could not save %1: %2\n")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(QString::fromUtf8(result), denied + denied + denied);
+    QVERIFY(!prefix.read(QStringLiteral("system.reg")).contains("\"A\"=dword:00000002"));
 }
 
 void TestHiveFiles::hiveBehindSymbolicLinkIsSavedWhereItLives() {

@@ -4,6 +4,7 @@
 #include "platform/RegImport.h"
 #include "platform/WineHive.h"
 #include "support/core/FakeWineServer.h"
+#include "support/core/OrdinaryUser.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 
@@ -71,7 +72,12 @@ private slots:
     void badLineAppliesNothing();
     void unreadableHiveAppliesNothing();
     void refusedWhileWineRuns();
-    void failedSaveIsReportedAndForgotten();
+    void laterFailedSavePutsEarlierHiveBack();
+    void unwritableHiveStopsImportBeforeAnySave();
+    void keysDeeperThanWindowsAllowsAreRefused_data();
+    void keysDeeperThanWindowsAllowsAreRefused();
+    void longWrappedHexValueIsReadWhole();
+    void hugeLineCostsASmallMultipleOfItsSize();
     void exportsRegeditFormat();
     void exportThenImportRoundTrips();
     void wineHiveRoundTripsThroughRegFile();
@@ -331,8 +337,9 @@ void TestRegFile::refusedWhileWineRuns() {
     QVERIFY(!hives.hive(HiveId::LocalMachine)->value("Software\\Foo", "New"));
 }
 
-void TestRegFile::failedSaveIsReportedAndForgotten() {
+void TestRegFile::laterFailedSavePutsEarlierHiveBack() {
     TempPrefix prefix(kSystemBody, kUserBody);
+    const QByteArray system = prefix.read("system.reg");
     const QByteArray user = prefix.read("user.reg");
     QTemporaryDir dir;
     const QString file = writeFile(dir, QStringLiteral("both.reg"),
@@ -340,7 +347,7 @@ void TestRegFile::failedSaveIsReportedAndForgotten() {
                                    "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n"
                                    "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
     HiveFiles hives(prefix.dir());
-    // The disk fills up while the user hive is written.
+    // The disk fills up while the user hive is written, after the system hive was saved.
     hives.setWriteFunction([](int fd, const char* data, qint64 size) -> qint64 {
         char target[4096];
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
@@ -353,14 +360,152 @@ void TestRegFile::failedSaveIsReportedAndForgotten() {
     });
     QString error;
     QVERIFY(!ImportRegFile(hives, file, &error));
-    QVERIFY2(error.startsWith("Could not save " + prefix.path("user.reg")), qPrintable(error));
-    QVERIFY2(error.endsWith(QStringLiteral("(%1 was already saved with its part of %2)")
-                                .arg(prefix.path("system.reg"), file)),
-             qPrintable(error));
+    QCOMPARE(error, QStringLiteral("Could not save %1: %2 (%3 was put back as it was: no hive "
+                                   "changed)")
+                        .arg(prefix.path("user.reg"), QString::fromLocal8Bit(std::strerror(ENOSPC)),
+                             prefix.path("system.reg")));
+    QCOMPARE(prefix.read("system.reg"), system);
     QCOMPARE(prefix.read("user.reg"), user);
-    QVERIFY(HiveFiles(prefix.dir()).hive(HiveId::LocalMachine)->value("Software\\Foo", "New"));
+    QCOMPARE(QDir(prefix.dir()).entryList({".*.reg.*"}, QDir::Files | QDir::Hidden), {});
     // The change that could not be saved is not left in memory as if it were on disk.
+    QVERIFY(!hives.hive(HiveId::LocalMachine)->value("Software\\Foo", "New"));
     QVERIFY(hives.hive(HiveId::CurrentUser)->value("Environment", "TEMP"));
+}
+
+void TestRegFile::unwritableHiveStopsImportBeforeAnySave() {
+    TempPrefix prefix(kSystemBody, kUserBody);
+    const QByteArray system = prefix.read("system.reg");
+    const QByteArray user = prefix.read("user.reg");
+    const QString file = prefix.path("both.reg");
+    prefix.write("both.reg",
+                 "REGEDIT4\r\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n"
+                 "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(prefix.path("user.reg")).constData(), 0444), 0);
+    const QByteArray error = RunAsOrdinaryUser({prefix.dir()}, [&] {
+        HiveFiles hives(prefix.dir());
+        QString why;
+        return ImportRegFile(hives, file, &why) ? QByteArray("imported") : why.toUtf8();
+    });
+    QCOMPARE(QString::fromUtf8(error),
+             QStringLiteral("Could not save %1: %2")
+                 .arg(prefix.path("user.reg"), QString::fromLocal8Bit(std::strerror(EACCES))));
+    QCOMPARE(prefix.read("system.reg"), system);
+    QCOMPARE(prefix.read("user.reg"), user);
+}
+
+void TestRegFile::keysDeeperThanWindowsAllowsAreRefused_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("512 levels") << "HKEY_LOCAL_MACHINE" << 512 << true;
+    QTest::newRow("513 levels") << "HKEY_LOCAL_MACHINE" << 513 << false;
+    QTest::newRow("8,000 levels") << "HKEY_LOCAL_MACHINE" << 8000 << false;
+    // HKEY_CLASSES_ROOT is two levels down in the machine's hive.
+    QTest::newRow("510 levels of classes") << "HKEY_CLASSES_ROOT" << 510 << true;
+    QTest::newRow("511 levels of classes") << "HKEY_CLASSES_ROOT" << 511 << false;
+}
+
+void TestRegFile::keysDeeperThanWindowsAllowsAreRefused() {
+    QFETCH(QString, root);
+    QFETCH(int, levels);
+    QFETCH(bool, accepted);
+    QByteArray key = root.toLatin1();
+    for (int i = 0; i < levels; ++i) key += "\\a";
+    TempPrefix prefix(kSystemBody, kUserBody);
+    const QByteArray system = prefix.read("system.reg");
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("deep.reg"),
+                                   "REGEDIT4\r\n\r\n[" + key + "]\r\n\"v\"=\"x\"\r\n");
+    HiveFiles hives(prefix.dir());
+    QString error;
+    QCOMPARE(ImportRegFile(hives, file, &error), accepted);
+    if (!accepted) {
+        QVERIFY2(error.startsWith(file + ", line 3: the key \"" + root + "\\a\\a\\a"),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith("...\" is more than 512 levels deep, deeper than Windows allows"),
+                 qPrintable(error));
+        QVERIFY(error.size() < file.size() + 200);
+        QCOMPARE(prefix.read("system.reg"), system);
+        return;
+    }
+    HiveFiles reread(prefix.dir());
+    const WineHive* hive = reread.hive(HiveId::LocalMachine, &error);
+    QVERIFY2(hive, qPrintable(error));
+    const QString path = RegKeyPath::parse(QString::fromLatin1(key), &error)->path;
+    QCOMPARE(hive->value(path, "v")->data, RegData::fromText("x"));
+}
+
+void TestRegFile::longWrappedHexValueIsReadWhole() {
+    // 4 MB, wrapped as regedit wraps it: 25 bytes a line after a backslash.
+    QByteArray expected(4 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>(i * 7 + i / 251);
+    QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Big]\r\n\"Blob\"=hex:";
+    text.reserve(expected.size() * 4);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(expected[i]);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+        if (i + 1 == expected.size()) break;
+        text += ',';
+        if (i % 25 == 24) text += "\\\r\n  ";
+    }
+    text += "\r\n";
+    const QList<RegOperation> ops = parseOk(text);
+    QCOMPARE(ops.size(), 2);
+    QCOMPARE(ops[1].value.type, RegType::Binary);
+    QVERIFY(ops[1].value.data == expected);
+}
+
+namespace {
+
+// Peak resident memory since the last reset, in bytes (Linux's VmHWM).
+qint64 peakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+}  // namespace
+
+void TestRegFile::hugeLineCostsASmallMultipleOfItsSize() {
+    // One line of 16 MB: "hex:" and 5.6 million bytes.
+    QByteArray text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Big]\r\n\"Blob\"=hex:";
+    const qsizetype count = 16 * 1024 * 1024 / 3;
+    text += QByteArray("5a,").repeated(count - 1) + "5a\r\n";
+    if (!resetPeakMemory()) QSKIP("the peak memory of a process cannot be reset here");
+    const qint64 before = peakMemory();
+    {
+        const QList<RegOperation> ops = parseOk(text);
+        QCOMPARE(ops.size(), 2);
+        QCOMPARE(ops[1].value.data.size(), count);
+    }
+    const qint64 used = peakMemory() - before;
+    QVERIFY2(used < 4 * text.size(),
+             qPrintable(QStringLiteral("%1 bytes for a %2-byte line").arg(used).arg(text.size())));
+
+    // A bad line of that size is quoted in a message of readable length.
+    text[text.size() - 4] = 'x';
+    QString error;
+    QVERIFY(!RegFile::parse(text, QStringLiteral("t.reg"), &error));
+    QCOMPARE(error, QStringLiteral("t.reg, line 3: bad hex byte \"xa\""));
+    const QByteArray key = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Big]\r\n";
+    for (const QByteArray& line :
+         {"\"Blob\"=hex:" + QByteArray(1 << 20, '5'), "\"Blob\"=" + QByteArray(1 << 20, 'q'),
+          QByteArray(1 << 20, 'q')}) {
+        QVERIFY(!RegFile::parse(key + line + "\r\n", QStringLiteral("t.reg"), &error));
+        QVERIFY2(error.size() < 150, qPrintable(error.left(300)));
+    }
 }
 
 void TestRegFile::exportsRegeditFormat() {

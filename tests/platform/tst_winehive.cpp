@@ -100,12 +100,18 @@ private slots:
     void thousandsOfKeysAtOnePlaceKeepWineOrder();
     void newKeyUnderDifferentlyCasedPathJoinsExistingParent();
     void newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne();
+    void keysAreFoundAmongSortedAndUnsortedSiblings();
     void deletedKeyTakesItsSubtreeAndKeepsParent();
     void valueOfKeyWithoutOwnBlockGetsOne();
     void settingSameDataChangesNothing();
     void emptyHiveGainsKeys();
     void crLfHiveKeepsItsLineEnds();
-    void lastLineWithoutLineEndIsContinuedProperly();
+    void cutHiveIsRefusedAsDamaged_data();
+    void cutHiveIsRefusedAsDamaged();
+    void randomCutsAreRefusedUnlessAtALineEnd();
+    void keysDeeperThanWindowsAllowsAreRefused_data();
+    void keysDeeperThanWindowsAllowsAreRefused();
+    void keyTooDeepIsNotCreated();
     void commentsAndRepeatedKeysAreKept();
     void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
@@ -471,6 +477,36 @@ void TestWineHive::newKeyInUnsortedSiblingsGoesBeforeFirstLaterOne() {
     QCOMPARE(written, expected);
 }
 
+void TestWineHive::keysAreFoundAmongSortedAndUnsortedSiblings() {
+    // S keeps Wine's order, U does not; a key repeated later in the file is the same key.
+    WineHive hive = parsed(kHeader +
+                           "\n[S\\\\a] 1\n\n[S\\\\B] 1\n\n[S\\\\b\\\\x] 1\n\n[S\\\\\\x00c4] 1\n"
+                           "\n[U\\\\m] 1\n\n[U\\\\K] 1\n\n[U\\\\\\x00e4] 1\n\n[U\\\\k\\\\y] 1\n"
+                           "\n[S\\\\A] 1\n\"late\"=\"1\"\n");
+    for (const char* path :
+         {"s\\A", "S\\b", "S\\B\\X", "S\\\u00e4", "u\\M", "U\\k", "U\\\u00c4", "U\\K\\Y"})
+        QVERIFY2(hive.hasKey(QString::fromUtf8(path)), path);
+    for (const char* path : {"S\\c", "S\\A\\x", "U\\a", "U\\z", "U\\k\\x"})
+        QVERIFY2(!hive.hasKey(QString::fromUtf8(path)), path);
+    QCOMPARE(hive.subkeys(QStringLiteral("S")),
+             QStringList({"a", "B", QString::fromUtf8("\u00c4")}));
+    QVERIFY(hive.value(QStringLiteral("S\\a"), QStringLiteral("late")));
+
+    // Keys made and deleted afterwards are found, or not, the same way.
+    for (const char* parent : {"S", "U"}) {
+        const QString p = QString::fromLatin1(parent);
+        QVERIFY(hive.createKey(p + QStringLiteral("\\New\\Deeper")));
+        QVERIFY(hive.hasKey(p + QStringLiteral("\\NEW\\deeper")));
+        QVERIFY(hive.createKey(p + QStringLiteral("\\0")));
+        QVERIFY(hive.hasKey(p + QStringLiteral("\\0")));
+        QVERIFY(hive.deleteKey(p + QStringLiteral("\\new")));
+        QVERIFY(!hive.hasKey(p + QStringLiteral("\\New\\Deeper")));
+        QVERIFY(!hive.hasKey(p + QStringLiteral("\\New")));
+    }
+    QVERIFY(hive.hasKey(QStringLiteral("U\\m")));
+    QVERIFY(hive.hasKey(QStringLiteral("S\\b\\x")));
+}
+
 void TestWineHive::deletedKeyTakesItsSubtreeAndKeepsParent() {
     WineHive hive = parsed(kHeader +
                            "\n[Software\\\\Vendor\\\\App] 1\n\"A\"=\"1\"\n"
@@ -535,15 +571,93 @@ void TestWineHive::crLfHiveKeepsItsLineEnds() {
     QVERIFY(parsed(after).value(QStringLiteral("K"), QStringLiteral("B")));
 }
 
-void TestWineHive::lastLineWithoutLineEndIsContinuedProperly() {
-    const QByteArray text = kHeader + "\n[K] 1\n#time=1\n\"A\"=\"x\"";
+void TestWineHive::cutHiveIsRefusedAsDamaged_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    const QByteArray key = kHeader + "\n[Software\\\\Vendor] 1700000000\n";  // lines 5 and 6
+    const QByteArray whole = key + "#time=1d9a0b0c0d0e0f0\n\"A\"=dword:00000001\n";
+    QTest::newRow("in the signature") << QByteArray("WINE REGISTRY Version 2") << 1;
+    QTest::newRow("in a key time") << kHeader + "\n[Software\\\\Vendor] 17000" << 6;
+    QTest::newRow("after a key line's time") << kHeader + "\n[Software\\\\Vendor] 1700000000" << 6;
+    QTest::newRow("in #time=") << key + "#time=1d9a0b0" << 7;
+    QTest::newRow("in a dword") << whole + "\"B\"=dword:0000" << 9;
+    QTest::newRow("in a hex list") << whole + "\"B\"=hex:01,02,0" << 9;
+    QTest::newRow("in a continued hex line") << whole + "\"B\"=hex:01,02,\\\n  03,0" << 10;
+    QTest::newRow("between CR and LF") << QByteArray(whole).replace("\n", "\r\n").chopped(1) << 8;
+}
+
+void TestWineHive::cutHiveIsRefusedAsDamaged() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QString error;
+    QVERIFY(!WineHive::parse(text, QStringLiteral("/p/system.reg"), &error));
+    QCOMPARE(error, QStringLiteral("/p/system.reg, line %1: the file is cut short (its last line "
+                                   "has no line end)")
+                        .arg(line));
+}
+
+void TestWineHive::randomCutsAreRefusedUnlessAtALineEnd() {
+    const QByteArray text = fixture(QStringLiteral("system.reg"));
+    QVERIFY(!text.isEmpty());
+    QRandomGenerator random(20240917);
+    int cutInLine = 0;
+    for (int i = 0; i < 200; ++i) {
+        const qsizetype cut = random.bounded(text.size());
+        const QByteArray shortened = text.left(cut);
+        QString error;
+        const bool accepted =
+            WineHive::parse(shortened, QStringLiteral("system.reg"), &error).has_value();
+        // A cut right after a line end leaves a shorter hive that is whole in itself.
+        if (shortened.endsWith('\n')) continue;
+        ++cutInLine;
+        QVERIFY2(!accepted, qPrintable(QStringLiteral("cut at %1 accepted").arg(cut)));
+        QVERIFY2(error.contains(QStringLiteral("cut short")), qPrintable(error));
+    }
+    QVERIFY(cutInLine > 150);
+}
+
+void TestWineHive::keysDeeperThanWindowsAllowsAreRefused_data() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("512 levels") << 512 << true;
+    QTest::newRow("513 levels") << 513 << false;
+    QTest::newRow("200,000 levels") << 200000 << false;
+    QTest::newRow("1,000,000 levels") << 1000000 << false;
+}
+
+void TestWineHive::keysDeeperThanWindowsAllowsAreRefused() {
+    QFETCH(int, levels);
+    QFETCH(bool, accepted);
+    QByteArray path = "k";
+    path.reserve(levels * 3);
+    for (int i = 1; i < levels; ++i) path += "\\\\k";
+    const QByteArray text = kHeader + "\n[Software] 1700000000\n\n[" + path +
+                            "] 1700000000\n#time=1d9a0b0c0d0e0f0\n\"A\"=\"x\"\n";
+    QString error;
+    std::optional<WineHive> hive = WineHive::parse(text, QStringLiteral("/p/system.reg"), &error);
+    QCOMPARE(hive.has_value(), accepted);
+    if (!accepted) {
+        QCOMPARE(error, QStringLiteral("/p/system.reg, line 8: the key is more than 512 levels "
+                                       "deep, deeper than Windows allows"));
+        return;
+    }
+    QVERIFY(hive->serialize() == text);
+    const QString deepest = QString::fromLatin1(path).replace(QStringLiteral("\\\\"), "\\");
+    QCOMPARE(hive->value(deepest, QStringLiteral("A"))->data, utf16z(QStringLiteral("x")));
+    QVERIFY(hive->deleteKey(QStringLiteral("k")));
+    QVERIFY(hive->hasKey(QStringLiteral("Software")));
+}
+
+void TestWineHive::keyTooDeepIsNotCreated() {
+    const QByteArray text = kHeader + "\n[Software] 1700000000\n";
     WineHive hive = parsed(text);
+    QString path = QStringLiteral("Software");
+    for (int i = 1; i < 512; ++i) path += QStringLiteral("\\k");
+    QVERIFY(!hive.createKey(path + QStringLiteral("\\k")));
+    QVERIFY(!hive.isModified());
     QVERIFY(hive.serialize() == text);
-    QVERIFY(hive.setValue(QStringLiteral("K"), {QStringLiteral("B"), 4, QByteArray(4, '\0')}));
-    hive.createKey(QStringLiteral("L"));
-    const WineHive again = parsed(hive.serialize());
-    QCOMPARE(again.values(QStringLiteral("K")).size(), 2);
-    QVERIFY(again.hasKey(QStringLiteral("L")));
+    QVERIFY(hive.createKey(path));
+    QVERIFY(hive.hasKey(path));
 }
 
 void TestWineHive::commentsAndRepeatedKeysAreKept() {

@@ -73,6 +73,7 @@ private slots:
     void uncompressed24Bit();
     void uncompressed8BitWithPalette();
     void rle8DeltaFramePaintsOverThePrevious();
+    void deeplyNestedListsAreWalked();
     void rejectsFiles_data();
     void rejectsFiles();
     void missingFileNamesIt();
@@ -170,6 +171,28 @@ void TestAvi::rle8DeltaFramePaintsOverThePrevious() {
     QCOMPARE(second.pixel(1, 0), qRgb(0, 255, 0));
     QCOMPARE(second.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(second.pixel(1, 1), qRgb(255, 0, 0));
+}
+
+void TestAvi::deeplyNestedListsAreWalked() {
+    // The streams of a clip inside 200,000 nested lists (2.4 MB): read as in any other clip.
+    const QByteArray clipFile = MakeAvi(3, 2, 8, 0, {0xFF00FF, 0x112233, 0x445566},
+                                        {Bytes({0, 1, 2, 0, 2, 2, 1, 0})}, "00db");
+    const QByteArray streams = clipFile.mid(12);
+    constexpr int kDepth = 200000;
+    QByteArray body;
+    body.reserve(12 * kDepth + streams.size());
+    for (int level = 0; level < kDepth; ++level) {
+        body += "LIST";
+        body += Le32(quint32(4 + 12 * (kDepth - 1 - level) + streams.size()));
+        body += "deep";
+    }
+    body += streams;
+    const QByteArray file = QByteArray("RIFF") + Le32(quint32(4 + body.size())) + "AVI " + body;
+    AviClip clip;
+    QString error;
+    QVERIFY2(clip.Parse(file, &error), qPrintable(error));
+    QCOMPARE(clip.FrameCount(), 1);
+    QCOMPARE(clip.Frame(0).pixel(1, 0), qRgb(0x44, 0x55, 0x66));
 }
 
 void TestAvi::rejectsFiles_data() {

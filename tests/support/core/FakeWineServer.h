@@ -14,17 +14,27 @@
 
 // Stands in for a Wine server running on a prefix, as Debian's Wine lays it out: the prefix's
 // file "wineserver" names a folder in /tmp that holds server-<dev>-<ino>/lock, and a process
-// other than ours holds a write lock on that file. start() forks that process; stop() ends it
-// and leaves the unlocked lock file behind, as a server that exited does.
+// other than ours, working in server-<dev>-<ino>, holds a write lock on that file. start() forks
+// that process; stop() ends it and leaves the unlocked lock file behind, as a server that exited
+// does.
 class FakeWineServer {
 public:
-    // Debian's Wine names the server's folder in the prefix; upstream Wine uses /tmp/.wine-<uid>.
-    enum class Layout { Debian, Upstream };
+    // Debian's Wine names the server's folder in the prefix and puts it under $TMPDIR (/tmp, or
+    // elsewhere when the server was started with another TMPDIR); upstream Wine uses
+    // /tmp/.wine-<uid>.
+    enum class Layout { Debian, DebianOtherTmpDir, Upstream };
 
     explicit FakeWineServer(const QString& prefixDir, Layout layout = Layout::Debian)
         : m_prefixDir(prefixDir) {
-        if (layout == Layout::Debian) {
-            QByteArray folder = "/tmp/veltrane-wine-XXXXXX";
+        if (layout != Layout::Upstream) {
+            if (layout == Layout::DebianOtherTmpDir) {
+                QByteArray tmpDir = "/tmp/veltrane-tmpdir-XXXXXX";
+                if (!::mkdtemp(tmpDir.data())) return;
+                m_tmpDir = QString::fromLocal8Bit(tmpDir);
+            }
+            QByteArray folder =
+                QFile::encodeName((m_tmpDir.isEmpty() ? QStringLiteral("/tmp") : m_tmpDir) +
+                                  QStringLiteral("/veltrane-wine-XXXXXX"));
             if (!::mkdtemp(folder.data())) return;
             m_folder = QString::fromLocal8Bit(folder);
             m_ownsFolder = true;
@@ -50,6 +60,7 @@ public:
         stop();
         if (!m_serverDir.isEmpty()) QDir(m_serverDir).removeRecursively();
         if (m_ownsFolder) QDir(m_folder).removeRecursively();
+        if (!m_tmpDir.isEmpty()) QDir(m_tmpDir).removeRecursively();
         QFile::remove(QDir(m_prefixDir).filePath(QStringLiteral("wineserver")));
     }
 
@@ -67,6 +78,8 @@ public:
         if (m_child == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
+            // The server works in its folder, as Wine's does.
+            if (::chdir(QFile::encodeName(m_serverDir).constData()) != 0) ::_exit(1);
             const int fd = ::open(m_lockPath.constData(), O_RDWR);
             struct flock lock {};
             lock.l_type = F_WRLCK;
@@ -97,6 +110,7 @@ public:
 
 private:
     QString m_prefixDir;
+    QString m_tmpDir;  // the other TMPDIR of Layout::DebianOtherTmpDir
     QString m_folder;
     QString m_serverDir;
     bool m_ownsFolder = false;

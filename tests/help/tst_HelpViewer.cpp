@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -257,15 +258,20 @@ private slots:
         QCOMPARE(viewer.searchStatus->text(), QStringLiteral("No topics found."));
     }
 
+    // The picture of the viewer (VELTRANE_SCREENSHOT names the file to write; VELTRANE_PAGE the
+    // page shown).
     void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the viewer to");
+        QTemporaryDir temp;
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) out = temp.filePath(QStringLiteral("help-viewer.png"));
         HelpViewer viewer(Manual());
         viewer.ShowPage(qEnvironmentVariable("VELTRANE_PAGE", QStringLiteral("/performance.htm")));
         viewer.ShowContents();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         QTest::qWait(100);
         QVERIFY(viewer.grab().save(out));
+        const QImage picture(out);
+        QCOMPARE(picture.size(), viewer.size());
     }
 };
 

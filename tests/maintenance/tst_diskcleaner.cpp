@@ -376,9 +376,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(machine.drivePath(QStringLiteral("here.tmp"))));
     }
 
+    // The picture of the panel (VELTRANE_SCREENSHOT names the file to write).
     void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the panel to");
+        QTemporaryDir pictures;
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) out = pictures.filePath(QStringLiteral("panel.png"));
         CleanerFixture machine;
         machine.app.temp.write(QStringLiteral("drive_c/.windows-label"), "WIN98SE");
         machine.make({"windows/temp/~DF1A2B.tmp", "windows/temp/~WRS0003.tmp",

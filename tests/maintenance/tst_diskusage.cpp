@@ -284,9 +284,11 @@ private slots:
                      QStringLiteral("(0.00 MB)"));
     }
 
+    // The picture of the panel (VELTRANE_SCREENSHOT names the file to write).
     void render() {
-        const QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
-        if (out.isEmpty()) QSKIP("VELTRANE_SCREENSHOT names the PNG file to render the panel to");
+        QTemporaryDir pictures;
+        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        if (out.isEmpty()) out = pictures.filePath(QStringLiteral("panel.png"));
         UsageFixture machine(
             {"WINDOWS/SYSTEM/IOSUBSYS/hsflop.pdr 14368", "WINDOWS/SYSTEM/VMM32/ios.vxd 52318",
              "WINDOWS/SYSTEM/COLOR/", "WINDOWS/SYSTEM/user.exe 74080",

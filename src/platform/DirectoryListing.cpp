@@ -1,5 +1,7 @@
 #include "platform/DirectoryListing.h"
 
+#include <cstdlib>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,4 +81,21 @@ std::uint64_t DirectoryListing::sizeOf(const Entry& entry) const {
     struct stat st;
     if (m_fd < 0 || fstatat(m_fd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     return st.st_size < 0 ? 0 : std::uint64_t(st.st_size);
+}
+
+std::string CanonicalHostPath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
 }

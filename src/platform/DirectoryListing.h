@@ -39,3 +39,8 @@ private:
     long m_pos = 0;
     bool m_end = false;
 };
+
+// The canonical host path of a folder (links and "." / ".." resolved); empty when it is missing.
+std::string CanonicalHostPath(const std::string& path);
+// folder/name, with one slash between them.
+std::string JoinHostPath(const std::string& folder, std::string_view name);

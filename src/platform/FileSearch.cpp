@@ -5,33 +5,14 @@
 
 #include <cstdlib>
 
-namespace {
-
-std::string Canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return {};
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FileSearch::FileSearch(const std::string& hostRoot, const WildcardList& patterns, Options options)
     : m_patterns(patterns),
       m_options(options),
       m_pseudo(options.pseudo ? *options.pseudo : PseudoFileSystems::Mounted()),
       m_root(std::make_unique<Node>()) {
-    m_root->path = hostRoot.empty() ? std::string() : Canonical(hostRoot);
+    m_root->path = hostRoot.empty() ? std::string() : CanonicalHostPath(hostRoot);
     if (m_pseudo.covers(m_root->path)) m_root->path.clear();
     m_root->nearPseudo = m_pseudo.leadsTo(m_root->path);
     m_rootLength = m_root->path.size();
@@ -86,7 +67,7 @@ void FileSearch::list(Node& node, DirectoryListing& listing, std::vector<Node*>&
         if (entry.type == DirectoryListing::Type::Directory) {
             // Covers "." and "..": a folder whose name begins with a full stop is never entered.
             if (entry.name.front() == '.' || !m_options.recurse) continue;
-            std::string path = Join(node.path, entry.name);
+            std::string path = JoinHostPath(node.path, entry.name);
             if (node.nearPseudo && m_pseudo.isMountPoint(path)) continue;
             auto sub = std::make_unique<Node>();
             sub->nearPseudo = node.nearPseudo && m_pseudo.leadsTo(path);

@@ -6,23 +6,6 @@
 
 namespace {
 
-std::string Canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return {};
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
 bool IsDots(std::string_view name) {
     return name == "." || name == "..";
 }
@@ -33,7 +16,7 @@ FolderSizes::FolderSizes(const std::string& hostFolder, int threads,
                          const PseudoFileSystems* pseudo)
     : m_threads(threads > 0 ? threads : WalkThreadCount()),
       m_pseudo(pseudo ? *pseudo : PseudoFileSystems::Mounted()) {
-    m_folder = hostFolder.empty() ? std::string() : Canonical(hostFolder);
+    m_folder = hostFolder.empty() ? std::string() : CanonicalHostPath(hostFolder);
     DirectoryListing listing;
     m_opened = !m_folder.empty() && !m_pseudo.covers(m_folder) && listing.open(m_folder);
     if (!m_opened) return;
@@ -41,7 +24,7 @@ FolderSizes::FolderSizes(const std::string& hostFolder, int threads,
     DirectoryListing::Entry entry;
     while (listing.next(entry)) {
         if (entry.type != DirectoryListing::Type::Directory || IsDots(entry.name)) continue;
-        std::string path = Join(m_folder, entry.name);
+        std::string path = JoinHostPath(m_folder, entry.name);
         const std::size_t top = m_names.size();
         m_names.emplace_back(entry.name);
         // A pseudo file system's folder is listed with nothing in it.
@@ -109,7 +92,7 @@ void FolderSizes::walk(const Job& job, DirectoryListing& listing, std::vector<Jo
         if (entry.type == DirectoryListing::Type::RegularFile) {
             bytes += listing.sizeOf(entry);
         } else if (entry.type == DirectoryListing::Type::Directory && !IsDots(entry.name)) {
-            std::string path = Join(job.path, entry.name);
+            std::string path = JoinHostPath(job.path, entry.name);
             if (job.nearPseudo && m_pseudo.isMountPoint(path)) continue;
             const bool below = job.nearPseudo && m_pseudo.leadsTo(path);
             found.push_back({std::move(path), job.top, below});

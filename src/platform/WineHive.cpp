@@ -621,7 +621,9 @@ struct WineHive::Impl {
                                     keyBefore(key, keyOf(siblings[childIndex]));
             parent->childrenSorted = afterPrevious && beforeNext;
         }
-        siblings.insert(siblings.begin() + childIndex, child);
+        // emplace, not insert: Qt's insert of a copy grows the array by one element at a time,
+        // which made adding many keys under one parent quadratic.
+        siblings.emplace(siblings.begin() + childIndex, child);
         return child;
     }
 

@@ -328,18 +328,36 @@ struct HiveFiles::Impl {
             ::umask(mask);
             if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
         }
-        for (const QByteArrayView& piece : text) {
-            const char* data = piece.data();
-            qint64 left = piece.size();
+        const auto writeAll = [&](const char* data, qint64 left) -> int {
             while (left > 0) {
                 const qint64 n = write(fd, data, left);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return fail(errno);
-                if (n == 0) return fail(EIO);
+                if (n < 0) return errno;
+                if (n == 0) return EIO;
                 data += n;
                 left -= n;
             }
+            return 0;
+        };
+        // A changed hive is many small pieces (a line or less each): they go out gathered in
+        // blocks, not one system call apiece; large untouched runs are written as they are.
+        constexpr qsizetype kBlock = 1 << 20;
+        QByteArray gathered;
+        gathered.reserve(kBlock);
+        for (const QByteArrayView& piece : text) {
+            const bool large = piece.size() >= kBlock / 4;
+            if ((large || gathered.size() + piece.size() > kBlock) && !gathered.isEmpty()) {
+                if (const int error = writeAll(gathered.constData(), gathered.size()))
+                    return fail(error);
+                gathered.resize(0);
+            }
+            if (large) {
+                if (const int error = writeAll(piece.data(), piece.size())) return fail(error);
+            } else {
+                gathered.append(piece);
+            }
         }
+        if (const int error = writeAll(gathered.constData(), gathered.size())) return fail(error);
         if (::fsync(fd) != 0) return fail(errno);
         // A server that started while the file was written would undo the change when it exits:
         // looked for again right before the change becomes visible.

@@ -1,4 +1,4 @@
-# Shared by search.sh and usage.sh: the tools, the Release build of the helpers, the tree.
+# Shared by the benchmark scripts: the tools, the Release build of the helpers, the tree.
 #
 #   BUILD_DIR  the build folder of the helpers (default build-bench beside this folder)
 #   TREE       a tree to use instead of the generated one

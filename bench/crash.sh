@@ -10,19 +10,13 @@
 #   BUILD_DIR=dir bench/crash.sh      uses (and builds in) another build folder
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 kills=${1:-300}
-command -v python3 >/dev/null || { echo "bench/crash.sh needs python3" >&2; exit 1; }
+need python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; exit 1; }
-fi
-cmake --build "$build" --target hivebench -j2 >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; exit 1; }
+build_helpers hivebench
 bench=$build/bench/hivebench
 
 prefix=$work/prefix

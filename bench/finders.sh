@@ -9,22 +9,14 @@
 #   BUILD_DIR=dir bench/finders.sh   uses (and builds in) another build folder
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-for tool in hyperfine python3; do
-    command -v "$tool" >/dev/null || { echo "bench/finders.sh needs $tool" >&2; exit 1; }
-done
+need hyperfine python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; exit 1; }
-fi
-cmake --build "$build" --target finderbench veltrane-reg -j2 >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; exit 1; }
+build_helpers finderbench veltrane-reg
 bench=$build/bench/finderbench
 reg=$build/veltrane-reg
 machine=$work/machine

@@ -10,23 +10,15 @@
 #   BUILD_DIR=dir bench/hive.sh   uses (and builds in) another build folder
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 fixture=$root/tests/platform/fixtures/wine8/system.reg
 
-for tool in hyperfine /usr/bin/time python3; do
-    command -v "$tool" >/dev/null || { echo "bench/hive.sh needs $tool" >&2; exit 1; }
-done
+need hyperfine /usr/bin/time python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; exit 1; }
-fi
-cmake --build "$build" --target hivebench -j2 >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; exit 1; }
+build_helpers hivebench
 bench=$build/bench/hivebench
 "$bench" generate "$work/big.reg" 20
 

@@ -41,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != IndexDat::RemoveResult::Removed) continue;
         const std::optional<IndexDat> again = IndexDat::Parse(file->data());
         FUZZ_CHECK(again && again->valid(), "a changed container passes Wine's check");
-        QSet<quint32> listed = Offsets(again->Records());
-        FUZZ_CHECK(listed.subtract(remaining).isEmpty(), "a removal brings back no record");
+        const QSet<quint32> listed = Offsets(again->Records());
+        FUZZ_CHECK(QSet<quint32>(listed).subtract(remaining).isEmpty(),
+                   "a removal brings back no record");
         // The removed record may be another of the same URL than r; exactly one goes.
-        FUZZ_CHECK(Offsets(again->Records()).size() + 1 == remaining.size(),
+        FUZZ_CHECK(listed.size() + 1 == remaining.size(),
                    "a removal takes exactly one record away");
-        remaining = Offsets(again->Records());
+        remaining = listed;
     }
     return 0;
 }

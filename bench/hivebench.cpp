@@ -1,8 +1,8 @@
 // Driver for bench/hive.sh and bench/crash.sh: loads and saves a hive file, changes one value of
 // a machine's hive as the tool does, or writes a large hive to load.
 
-#include "platform/HiveFiles.h"
-#include "platform/WineHive.h"
+#include "platform/registry/HiveFiles.h"
+#include "platform/registry/WineHive.h"
 
 #include <QByteArray>
 #include <QDir>

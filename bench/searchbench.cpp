@@ -3,8 +3,8 @@
 //
 //   searchbench ROOT
 #include "maintenance/JunkFilePatterns.h"
-#include "platform/FileSearch.h"
-#include "platform/MatchSpec.h"
+#include "platform/files/FileSearch.h"
+#include "platform/files/MatchSpec.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // of ROOT and its name, tab-separated, one a line, in listing order.
 //
 //   usagebench ROOT
-#include "platform/FolderSizes.h"
+#include "platform/files/FolderSizes.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/StartApplication.h"
-#include "platform/AppFolder.h"
-#include "platform/AppInfo.h"
+#include "platform/machine/AppFolder.h"
+#include "platform/machine/AppInfo.h"
 #include "stores/Machine.h"
 #include "ui/modDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/AppInfo.h"
+#include "platform/machine/AppInfo.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>

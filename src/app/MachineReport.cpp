@@ -1,7 +1,7 @@
 #include "app/MachineReport.h"
 
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
 
 #include <QDir>
 #include <QRegularExpression>

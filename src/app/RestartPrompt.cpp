@@ -1,6 +1,6 @@
 #include "app/RestartPrompt.h"
 
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
 #include "ui/modDialogs.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/MachineReport.h"
 #include "app/frmmain.h"
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
 #include "security/PasswordStore.h"
 #include "security/frmLogin.h"
 #include "stores/AppContext.h"

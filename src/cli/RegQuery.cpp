@@ -1,8 +1,8 @@
 #include "cli/RegQuery.h"
 
 #include "cli/RegValueText.h"
-#include "platform/RegData.h"
-#include "platform/WineHive.h"
+#include "platform/registry/RegData.h"
+#include "platform/registry/WineHive.h"
 
 namespace {
 

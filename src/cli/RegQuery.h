@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RegKeyPath.h"
+#include "platform/registry/RegKeyPath.h"
 
 #include <QString>
 #include <QTextStream>

@@ -2,12 +2,12 @@
 
 #include "cli/RegQuery.h"
 #include "cli/RegValueText.h"
-#include "platform/AppInfo.h"
-#include "platform/HiveFiles.h"
-#include "platform/Prefix.h"
-#include "platform/RegImport.h"
-#include "platform/RegKeyPath.h"
-#include "platform/WineHive.h"
+#include "platform/machine/AppInfo.h"
+#include "platform/machine/Prefix.h"
+#include "platform/registry/HiveFiles.h"
+#include "platform/registry/RegImport.h"
+#include "platform/registry/RegKeyPath.h"
+#include "platform/registry/WineHive.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "cli/RegValueText.h"
 
-#include "platform/RegData.h"
+#include "platform/registry/RegData.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "help/HelpBook.h"
 
-#include "platform/ChmSystem.h"
-#include "platform/HtmlText.h"
+#include "platform/helpfile/ChmSystem.h"
+#include "platform/helpfile/HtmlText.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ChmArchive.h"
+#include "platform/helpfile/ChmArchive.h"
 
 #include <QList>
 #include <QString>

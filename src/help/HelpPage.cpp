@@ -1,7 +1,7 @@
 #include "help/HelpPage.h"
 
 #include "help/HelpBook.h"
-#include "platform/HtmlText.h"
+#include "platform/helpfile/HtmlText.h"
 
 #include <QDesktopServices>
 #include <QImage>

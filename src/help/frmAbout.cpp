@@ -1,7 +1,7 @@
 #include "help/frmAbout.h"
 
 #include "help/HTMLHelp.h"
-#include "platform/AppInfo.h"
+#include "platform/machine/AppInfo.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "iecleanup/CacheEraser.h"
 
-#include "platform/Cp1252.h"
-#include "platform/MemoryBlock.h"
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
+#include "platform/text/Cp1252.h"
+#include "platform/urlcache/MemoryBlock.h"
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"

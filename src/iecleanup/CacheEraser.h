@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/UrlCache.h"
-#include "platform/WinInetCache.h"
+#include "platform/urlcache/UrlCache.h"
+#include "platform/urlcache/WinInetCache.h"
 
 #include <QString>
 #include <QStringList>

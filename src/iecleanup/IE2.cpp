@@ -2,7 +2,7 @@
 
 #include "iecleanup/DefaultFolders.h"
 #include "iecleanup/XQBrowseFolders.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"

@@ -2,7 +2,7 @@
 
 #include "iecleanup/PropertyBag.h"
 #include "iecleanup/XQmodMain.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "ui/FolderBrowserDialog.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "iecleanup/XQmodMain.h"
 
 #include "iecleanup/XQBrowseFolders.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "ui/FolderBrowserDialog.h"
 
 namespace XQmodMain {

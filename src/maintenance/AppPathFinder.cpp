@@ -1,8 +1,8 @@
 #include "maintenance/AppPathFinder.h"
 
-#include "platform/Cp1252.h"
-#include "platform/DosFileLookup.h"
-#include "platform/MachineEnvironment.h"
+#include "platform/machine/DosFileLookup.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/text/Cp1252.h"
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"

@@ -1,9 +1,9 @@
 #include "maintenance/DiskCleaner.h"
 
-#include "platform/FileSearch.h"
-#include "platform/MatchSpec.h"
-#include "platform/Prefix.h"
-#include "platform/Trash.h"
+#include "platform/files/FileSearch.h"
+#include "platform/files/MatchSpec.h"
+#include "platform/files/Trash.h"
+#include "platform/machine/Prefix.h"
 #include "stores/RegionalFormat.h"
 #include "ui/modDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "maintenance/DiskCleanerPanel.h"
 
-#include "platform/ApiText.h"
+#include "platform/text/ApiText.h"
 #include "stores/AppContext.h"
 #include "stores/RegionalFormat.h"
 #include "ui/CheckBoxList.h"

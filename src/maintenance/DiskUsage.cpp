@@ -1,7 +1,7 @@
 #include "maintenance/DiskUsage.h"
 
-#include "platform/FolderSizes.h"
-#include "platform/Prefix.h"
+#include "platform/files/FolderSizes.h"
+#include "platform/machine/Prefix.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "maintenance/SharedDllFinder.h"
 
-#include "platform/DosFileLookup.h"
+#include "platform/machine/DosFileLookup.h"
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"

@@ -1,8 +1,8 @@
 #include "maintenance/ShellBrowserPanel.h"
 
 #include "maintenance/ShellFolders.h"
-#include "platform/ItemIdList.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ItemIdList.h"
+#include "platform/shell/ShellNamespace.h"
 #include "stores/AppContext.h"
 #include "ui/PanelFrame.h"
 #include "ui/ShellFolderView.h"

@@ -1,6 +1,6 @@
 #include "maintenance/ShellFolders.h"
 
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "maintenance/TempFolderCleaner.h"
 
-#include "platform/FolderDelete.h"
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
+#include "platform/files/FolderDelete.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
 #include "stores/AppContext.h"
 
 #include <QDir>

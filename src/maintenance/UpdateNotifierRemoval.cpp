@@ -1,6 +1,6 @@
 #include "maintenance/UpdateNotifierRemoval.h"
 
-#include "platform/WineCommand.h"
+#include "platform/machine/WineCommand.h"
 #include "stores/AppContext.h"
 #include "stores/RegistryStore.h"
 #include "ui/modDialogs.h"

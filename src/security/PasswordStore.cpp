@@ -1,6 +1,6 @@
 #include "security/PasswordStore.h"
 
-#include "platform/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "stores/FailureLog.h"
 #include "stores/RegistryStore.h"
 #include "stores/ToolKeys.h"

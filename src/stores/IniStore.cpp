@@ -1,7 +1,7 @@
 #include "stores/IniStore.h"
 
-#include "platform/IniFile.h"
-#include "platform/Prefix.h"
+#include "platform/machine/IniFile.h"
+#include "platform/machine/Prefix.h"
 #include "stores/FailureLog.h"
 
 IniStore::IniStore(const Prefix& prefix, FailureLog& failures)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"

@@ -1,6 +1,6 @@
 #include "stores/RegionalFormat.h"
 
-#include "platform/ApiText.h"
+#include "platform/text/ApiText.h"
 #include "stores/RegistryStore.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "stores/RegistryStore.h"
 
-#include "platform/Cp1252.h"
-#include "platform/HiveFiles.h"
-#include "platform/WineHive.h"
+#include "platform/registry/HiveFiles.h"
+#include "platform/registry/WineHive.h"
+#include "platform/text/Cp1252.h"
 #include "stores/FailureLog.h"
 
 #include <map>

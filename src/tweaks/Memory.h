@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MemoryStatus.h"
+#include "platform/machine/MemoryStatus.h"
 
 #include <QtGlobal>
 

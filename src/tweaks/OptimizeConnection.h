@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Module1.h"
+#include "platform/machine/Module1.h"
 
 #include <QString>
 #include <QStringList>

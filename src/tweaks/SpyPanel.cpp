@@ -1,6 +1,6 @@
 #include "tweaks/SpyPanel.h"
 
-#include "platform/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "stores/AppContext.h"
 #include "ui/PanelFrame.h"
 

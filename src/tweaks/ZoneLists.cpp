@@ -1,8 +1,8 @@
 #include "tweaks/ZoneLists.h"
 
-#include "platform/HiveFiles.h"
-#include "platform/Prefix.h"
-#include "platform/RegImport.h"
+#include "platform/machine/Prefix.h"
+#include "platform/registry/HiveFiles.h"
+#include "platform/registry/RegImport.h"
 #include "stores/AppContext.h"
 #include "ui/modDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "ui/DriveList.h"
 
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
 
 DriveList::DriveList(const Prefix& prefix, QWidget* parent) : QComboBox(parent) {
     int selected = 0;

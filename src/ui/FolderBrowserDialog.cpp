@@ -1,7 +1,7 @@
 #include "ui/FolderBrowserDialog.h"
 
-#include "platform/ItemIdList.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ItemIdList.h"
+#include "platform/shell/ShellNamespace.h"
 #include "ui/ShellItemIcon.h"
 #include "ui/modDialogs.h"
 

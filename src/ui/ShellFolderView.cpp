@@ -1,6 +1,6 @@
 #include "ui/ShellFolderView.h"
 
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "ui/ShellItemIcon.h"
 
 #include <QListView>

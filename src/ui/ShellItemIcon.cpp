@@ -1,6 +1,6 @@
 #include "ui/ShellItemIcon.h"
 
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 
 #include <QStyle>
 

@@ -3,9 +3,9 @@
 // them (the system record, the contents and index lists, page titles) stays within its bounds.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/ChmArchive.h"
-#include "platform/ChmSystem.h"
-#include "platform/HtmlText.h"
+#include "platform/helpfile/ChmArchive.h"
+#include "platform/helpfile/ChmSystem.h"
+#include "platform/helpfile/HtmlText.h"
 
 #include <QSet>
 #include <QtEndian>

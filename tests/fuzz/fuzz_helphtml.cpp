@@ -3,7 +3,7 @@
 // limits.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/HtmlText.h"
+#include "platform/helpfile/HtmlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString html = HtmlText::Decode(fuzzInput(data, size));

@@ -2,7 +2,7 @@
 // and the changed hive parses again to the same keys and values.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/WineHive.h"
+#include "platform/registry/WineHive.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // the written file, and every other line stays as it was.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/IniFile.h"
+#include "platform/machine/IniFile.h"
 
 #include <QList>
 #include <QString>

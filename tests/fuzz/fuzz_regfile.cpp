@@ -3,8 +3,8 @@
 // gives the same files.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/RegFile.h"
-#include "platform/WineHive.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/WineHive.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // container valid and of the same size, with every other record still enumerating.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/IndexDat.h"
+#include "platform/urlcache/IndexDat.h"
 
 #include <QSet>
 

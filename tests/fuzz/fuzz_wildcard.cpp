@@ -3,7 +3,7 @@
 // match alike; a name without wildcards matches itself in any ASCII case; "*" matches anything.
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/MatchSpec.h"
+#include "platform/files/MatchSpec.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "help/HelpPage.h"
 #include "help/HelpViewer.h"
-#include "platform/HtmlText.h"
+#include "platform/helpfile/HtmlText.h"
 
 #include "support/core/ChmProject.h"
 #include "support/core/TestPaths.h"

@@ -1,6 +1,6 @@
 #include "iecleanup/IECacheList.h"
 #include "iecleanup/frmCookie.h"
-#include "platform/IndexDat.h"
+#include "platform/urlcache/IndexDat.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/FakeWineServer.h"

@@ -1,6 +1,6 @@
 #include "iecleanup/IE2.h"
 #include "iecleanup/XQBrowseFolders.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "support/AppFixture.h"
 #include "support/FolderDialogDriver.h"
 #include "support/MessageBoxAnswers.h"

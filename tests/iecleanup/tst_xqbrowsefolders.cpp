@@ -1,9 +1,9 @@
 #include "iecleanup/PropertyBag.h"
 #include "iecleanup/XQBrowseFolders.h"
 #include "iecleanup/XQmodMain.h"
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
-#include "platform/ShellNamespace.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
+#include "platform/shell/ShellNamespace.h"
 #include "support/FolderDialogDriver.h"
 #include "support/core/TempPrefix.h"
 

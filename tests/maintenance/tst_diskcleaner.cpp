@@ -1,6 +1,6 @@
 #include "maintenance/DiskCleaner.h"
 #include "maintenance/DiskCleanerPanel.h"
-#include "platform/MatchSpec.h"
+#include "platform/files/MatchSpec.h"
 #include "stores/RegionalFormat.h"
 #include "support/AppFixture.h"
 #include "support/MessageBoxAnswers.h"

@@ -1,6 +1,6 @@
 #include "maintenance/AppPathsPanel.h"
 #include "maintenance/SharedDllPanel.h"
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
 #include "stores/Machine.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/TestPaths.h"

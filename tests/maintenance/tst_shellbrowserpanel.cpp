@@ -1,5 +1,5 @@
 #include "maintenance/ShellBrowserPanel.h"
-#include "platform/ShellNamespace.h"
+#include "platform/shell/ShellNamespace.h"
 #include "stores/Machine.h"
 #include "support/AppFixture.h"
 #include "support/TweakFixture.h"

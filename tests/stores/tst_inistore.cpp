@@ -1,4 +1,4 @@
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "support/core/TempPrefix.h"

@@ -1,6 +1,6 @@
 #include "stores/RegistryStore.h"
 
-#include "platform/WineHive.h"
+#include "platform/registry/WineHive.h"
 #include "stores/FailureLog.h"
 #include "support/core/FakeWineServer.h"
 #include "support/core/TempPrefix.h"

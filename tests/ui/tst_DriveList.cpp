@@ -1,4 +1,4 @@
-#include "platform/Prefix.h"
+#include "platform/machine/Prefix.h"
 #include "support/core/TempPrefix.h"
 #include "ui/DriveList.h"
 

@@ -1,6 +1,6 @@
-#include "platform/MachineEnvironment.h"
-#include "platform/Prefix.h"
-#include "platform/ShellNamespace.h"
+#include "platform/machine/MachineEnvironment.h"
+#include "platform/machine/Prefix.h"
+#include "platform/shell/ShellNamespace.h"
 #include "support/core/TempPrefix.h"
 #include "ui/ShellFolderView.h"
 

@@ -4,8 +4,8 @@
 //   veltrane-urlcache PREFIX register-erase    writes RunOnce as the eraser does
 
 #include "iecleanup/CacheEraser.h"
-#include "platform/AppFolder.h"
-#include "platform/UrlCache.h"
+#include "platform/machine/AppFolder.h"
+#include "platform/urlcache/UrlCache.h"
 #include "stores/Machine.h"
 
 #include <QString>

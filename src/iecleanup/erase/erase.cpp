@@ -2,7 +2,7 @@
 // argument "eraseit". It empties the cache folders that could not be erased while Windows ran.
 // Wine starts it with WINEPREFIX naming the machine.
 
-#include "platform/CacheFolderEraser.h"
+#include "platform/urlcache/CacheFolderEraser.h"
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "support/core/UrlCacheFixture.h"
 
-#include "platform/IndexDat.h"
+#include "platform/urlcache/IndexDat.h"
 #include "support/core/TestPaths.h"
 
 #include <QDir>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/registry/RegKeyPath.h"
+#include "platform/registry/WineHive.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One step of a .reg file, in file order.
+struct RegOperation {
+    enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = CreateKey;
+    RegKeyPath key;
+    HiveValue value;  // SetValue: the whole value; DeleteValue: its name only
+};
+
+// Registry files as regedit reads and writes them: "REGEDIT4" (Windows-1252 text) and
+// "Windows Registry Editor Version 5.00" (UTF-16LE with its byte-order mark, or UTF-8).
+namespace RegFile {
+
+// The whole file is read before anything is applied, so that a bad line costs nothing: nullopt
+// with *error = "<fileName>, line N: what is wrong".
+std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString& fileName,
+                                         QString* error);
+
+// Applies parsed steps to the hive of each root (the keys of a value are created by the
+// key line before it).
+void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHive* currentUser);
+
+// The key tree at key (which must exist in hive) as a REGEDIT4 file: Windows-1252, CRLF line
+// ends, long hex data wrapped with "\" continuations. Text a single-byte file cannot hold becomes
+// '?'.
+QByteArray exportTree(const WineHive& hive, const RegKeyPath& key);
+
+}  // namespace RegFile

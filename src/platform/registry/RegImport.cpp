@@ -1,0 +1,85 @@
+#include "platform/registry/RegImport.h"
+
+#include "platform/registry/HiveFiles.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/WineHive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool fail(QString* error, const QString& message) {
+    if (error) *error = message;
+    return false;
+}
+
+QString kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+}  // namespace
+
+bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error,
+                    QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString()));
+    const std::optional<QList<RegOperation>> operations =
+        RegFile::parse(file.readAll(), filePath, error);
+    if (!operations) return false;
+
+    const std::array<HiveId, 2> ids = {HiveId::LocalMachine, HiveId::CurrentUser};
+    std::array<bool, 2> touched = {false, false};
+    for (const RegOperation& op : *operations)
+        touched[op.key.hive == HiveId::LocalMachine ? 0 : 1] = true;
+
+    std::array<WineHive*, 2> live = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (!touched[i]) continue;
+        live[i] = hives.hive(ids[i], error);
+        if (!live[i]) return false;
+    }
+    const QString prefixDir = QFileInfo(hives.path(HiveId::LocalMachine)).absolutePath();
+    if (WineServerRunning(prefixDir))
+        return fail(error, QStringLiteral("Could not import %1: Wine is running on %2: close its "
+                                          "programs (or run `wineserver -k`) and try again")
+                               .arg(filePath, prefixDir));
+
+    RegFile::apply(*operations, live[0], live[1]);
+    QList<HiveId> changed;
+    for (int i = 0; i < 2; ++i)
+        if (touched[i]) changed.append(ids[i]);
+    if (hives.saveAll(changed, error)) return true;
+    // What could not be saved must not linger in memory as if it were the machine's.
+    for (HiveId id : ids) hives.discardChanges(id);
+    return false;
+}
+
+bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& filePath,
+                   QString* error) {
+    const WineHive* hive = hives.hive(key.hive, error);
+    if (!hive) return false;
+    if (!key.path.isEmpty() && !hive->hasKey(key.path))
+        return fail(error, QStringLiteral("the key %1 does not exist").arg(key.text()));
+    // Replacing a device, a pipe or a folder with a file of ours would break the machine.
+    struct stat st;
+    if (::stat(QFile::encodeName(filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(error, QStringLiteral("Could not write %1: it is %2, not a regular file")
+                               .arg(filePath, kindOf(st.st_mode)));
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(RegFile::exportTree(*hive, key)) < 0 ||
+        !file.commit())
+        return fail(error,
+                    QStringLiteral("Could not write %1: %2").arg(filePath, file.errorString()));
+    return true;
+}

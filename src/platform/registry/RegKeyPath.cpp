@@ -1,0 +1,76 @@
+#include "platform/registry/RegKeyPath.h"
+
+#include "platform/registry/WineHive.h"
+#include "platform/text/TextExcerpt.h"
+
+#include <QStringList>
+
+namespace {
+
+struct RootAlias {
+    const char* name;
+    HiveId hive;
+    const char* base;
+};
+
+constexpr RootAlias kRoots[] = {
+    {"HKEY_LOCAL_MACHINE", HiveId::LocalMachine, ""},
+    {"HKLM", HiveId::LocalMachine, ""},
+    {"HKEY_CURRENT_USER", HiveId::CurrentUser, ""},
+    {"HKCU", HiveId::CurrentUser, ""},
+    {"HKEY_CLASSES_ROOT", HiveId::LocalMachine, "Software\\Classes"},
+    {"HKCR", HiveId::LocalMachine, "Software\\Classes"},
+};
+
+}  // namespace
+
+std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error) {
+    const qsizetype slash = text.indexOf(QLatin1Char('\\'));
+    const QString root = slash < 0 ? text : text.left(slash);
+    QString rest = slash < 0 ? QString() : text.mid(slash + 1);
+    while (rest.endsWith(QLatin1Char('\\'))) rest.chop(1);
+    if (rest.contains(QLatin1String("\\\\"))) {
+        if (error)
+            *error = QStringLiteral("the key name \"%1\" has an empty part").arg(TextExcerpt(text));
+        return std::nullopt;
+    }
+    for (const RootAlias& alias : kRoots) {
+        if (root.compare(QLatin1String(alias.name), Qt::CaseInsensitive) != 0) continue;
+        RegKeyPath key;
+        key.hive = alias.hive;
+        key.isRoot = rest.isEmpty();
+        const QString base = QLatin1String(alias.base);
+        key.path = base.isEmpty() || rest.isEmpty() ? base + rest : base + QLatin1Char('\\') + rest;
+        if (!key.path.isEmpty() && key.path.count(QLatin1Char('\\')) >= WineHive::kMaxKeyDepth) {
+            if (error)
+                *error = QStringLiteral(
+                             "the key \"%1\" is more than %2 levels deep, deeper than Windows "
+                             "allows")
+                             .arg(TextExcerpt(text))
+                             .arg(WineHive::kMaxKeyDepth);
+            return std::nullopt;
+        }
+        return key;
+    }
+    if (error)
+        *error = QStringLiteral(
+                     "the root key \"%1\" is not supported (use HKEY_LOCAL_MACHINE, "
+                     "HKEY_CURRENT_USER or HKEY_CLASSES_ROOT)")
+                     .arg(TextExcerpt(root));
+    return std::nullopt;
+}
+
+QString RegKeyPath::text() const {
+    return path.isEmpty() ? RootName(hive) : RootName(hive) + QLatin1Char('\\') + path;
+}
+
+RegKeyPath RegKeyPath::child(const QString& name) const {
+    RegKeyPath key = *this;
+    key.path = path.isEmpty() ? name : path + QLatin1Char('\\') + name;
+    return key;
+}
+
+QString RootName(HiveId hive) {
+    return hive == HiveId::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                        : QStringLiteral("HKEY_CURRENT_USER");
+}

@@ -1,0 +1,1284 @@
+#include "platform/registry/WineHive.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <memory_resource>
+#include <vector>
+
+namespace {
+
+constexpr QByteArrayView kSignature = "WINE REGISTRY Version 2";
+constexpr quint32 kRegSz = 1;
+constexpr quint32 kRegExpandSz = 2;
+constexpr quint32 kRegBinary = 3;
+constexpr quint32 kRegDword = 4;
+constexpr quint32 kRegMultiSz = 7;
+// FILETIME of 1970-01-01: 100-nanosecond ticks since 1601.
+constexpr quint64 kTicks1601To1970 = 116444736000000000ULL;
+constexpr quint64 kTicksPerSecond = 10000000ULL;
+constexpr const char* kTooDeep = "the key is more than 512 levels deep, deeper than Windows allows";
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+bool isOctDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+
+qsizetype skipSpaces(QByteArrayView s, qsizetype p) {
+    while (p < s.size() && isSpace(s[p])) ++p;
+    return p;
+}
+
+QString lowered(const QString& s) {
+    return s.toLower();
+}
+
+// Key and value names sort as the Wine server keeps them: letter case ignored, then by length.
+bool sortsBefore(const QString& a, const QString& b) {
+    return lowered(a) < lowered(b);
+}
+
+// Names and strings as the Wine server writes them: non-ASCII as \x escapes (four digits when
+// a hex digit follows), control characters as C or octal escapes, and the backslash and the
+// given delimiters escaped.
+void appendEscaped(QByteArray& out, QStringView text, char delimiter1, char delimiter2) {
+    static constexpr char kEscapes[] = ".......abtnvfr.............e....";
+    char buffer[16];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hasNext = i + 1 < text.size();
+        const char16_t next = hasNext ? text[i + 1].unicode() : u'\0';
+        if (c > 127) {
+            const bool padded = hasNext && next < 128 && isHexDigit(static_cast<char>(next));
+            std::snprintf(buffer, sizeof buffer, padded ? "\\x%04x" : "\\x%x", unsigned(c));
+            out += buffer;
+        } else if (c < 32) {
+            if (kEscapes[c] != '.') {
+                out += '\\';
+                out += kEscapes[c];
+            } else {
+                const bool padded = hasNext && next >= u'0' && next <= u'7';
+                std::snprintf(buffer, sizeof buffer, padded ? "\\%03o" : "\\%o", unsigned(c));
+                out += buffer;
+            }
+        } else {
+            const char ch = static_cast<char>(c);
+            if (ch == '\\' || ch == delimiter1 || ch == delimiter2) out += '\\';
+            out += ch;
+        }
+    }
+}
+
+// Reads an escaped string from s[pos] up to its unescaped closing character. Returns the index
+// just past that character, or -1 when the line ends first. Raw bytes above 0x7F are UTF-8.
+// Without out the text is only checked.
+qsizetype parseEscaped(QByteArrayView s, qsizetype pos, char end, QString* out) {
+    // Most names and strings are plain ASCII.
+    qsizetype plain = pos;
+    while (plain < s.size() && s[plain] != end && s[plain] != '\\' &&
+           static_cast<unsigned char>(s[plain]) < 0x80)
+        ++plain;
+    if (plain < s.size() && s[plain] == end) {
+        if (out) *out = QString::fromLatin1(s.sliced(pos, plain - pos));
+        return plain + 1;
+    }
+    if (!out) {
+        while (plain < s.size() && s[plain] != end) plain += s[plain] == '\\' ? 2 : 1;
+        return plain < s.size() ? plain + 1 : -1;
+    }
+    // Each byte of the text gives at most one UTF-16 unit.
+    QString result(s.size() - pos, Qt::Uninitialized);
+    char16_t* const first = reinterpret_cast<char16_t*>(result.data());
+    char16_t* o = first;
+    QByteArray pendingUtf8;
+    const auto flush = [&] {
+        if (pendingUtf8.isEmpty()) return;
+        const QString decoded = QString::fromUtf8(pendingUtf8);
+        o = std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), o);
+        pendingUtf8.clear();
+    };
+    const auto append = [&](char16_t c) {
+        flush();
+        *o++ = c;
+    };
+    while (pos < s.size() && s[pos] != end) {
+        if (s[pos] == '\\') {
+            ++pos;
+            if (pos >= s.size()) break;
+            const char e = s[pos];
+            char16_t simple = 0;
+            switch (e) {
+                case 'a':
+                    simple = 7;
+                    break;
+                case 'b':
+                    simple = 8;
+                    break;
+                case 'e':
+                    simple = 27;
+                    break;
+                case 'f':
+                    simple = 12;
+                    break;
+                case 'n':
+                    simple = 10;
+                    break;
+                case 'r':
+                    simple = 13;
+                    break;
+                case 't':
+                    simple = 9;
+                    break;
+                case 'v':
+                    simple = 11;
+                    break;
+                default:
+                    break;
+            }
+            if (simple) {
+                append(simple);
+                ++pos;
+                continue;
+            }
+            if (e == 'x') {
+                ++pos;
+                if (pos >= s.size() || !isHexDigit(s[pos])) {
+                    append(u'x');
+                    continue;
+                }
+                unsigned value = 0;
+                for (int n = 0; n < 4 && pos < s.size() && isHexDigit(s[pos]); ++n, ++pos)
+                    value = value * 16 + hexDigit(s[pos]);
+                append(static_cast<char16_t>(value));
+                continue;
+            }
+            if (isOctDigit(e)) {
+                unsigned value = 0;
+                for (int n = 0; n < 3 && pos < s.size() && isOctDigit(s[pos]); ++n, ++pos)
+                    value = value * 8 + (s[pos] - '0');
+                append(static_cast<char16_t>(value));
+                continue;
+            }
+            // Any other escaped character stands for itself.
+        }
+        const char c = s[pos++];
+        if (static_cast<unsigned char>(c) < 0x80)
+            append(static_cast<char16_t>(c));
+        else
+            pendingUtf8 += c;
+    }
+    flush();
+    result.truncate(o - first);
+    if (pos >= s.size()) return -1;
+    *out = std::move(result);
+    return pos + 1;
+}
+
+QByteArray utf16Bytes(const QString& text, bool terminated) {
+    QByteArray out;
+    out.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    if (terminated) out.append(2, '\0');
+    return out;
+}
+
+QString fromUtf16Bytes(const QByteArray& bytes, qsizetype units) {
+    QString out(units, Qt::Uninitialized);
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                             (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+    return out;
+}
+
+// Walks the lines of a text: each without its line end (LF, CR LF), numbered from 1.
+struct Lines {
+    QByteArrayView text;
+    qsizetype pos = 0;
+    int number = 0;
+
+    bool next(QByteArrayView* line) {
+        if (pos >= text.size()) return false;
+        const char* begin = text.data() + pos;
+        const void* nl = std::memchr(begin, '\n', text.size() - pos);
+        const qsizetype length = nl ? static_cast<const char*>(nl) - begin : text.size() - pos;
+        QByteArrayView l(begin, length);
+        if (l.endsWith('\r')) l.chop(1);
+        pos += nl ? length + 1 : length;
+        ++number;
+        *line = l;
+        return true;
+    }
+};
+
+// Parses one value whose first line is given (its type, and with withData its name and data);
+// a hex value may take continuation lines from more. Returns nullptr, or what is wrong.
+const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool withData = true) {
+    qsizetype p = skipSpaces(line, 0);
+    if (p < line.size() && line[p] == '@') {
+        out->name.clear();
+        ++p;
+    } else {
+        p = parseEscaped(line, p + 1, '"', withData ? &out->name : nullptr);
+        if (p < 0) return "malformed value name";
+    }
+    p = skipSpaces(line, p);
+    if (p >= line.size() || line[p] != '=') return "malformed value name";
+    p = skipSpaces(line, p + 1);
+    const QByteArrayView rest = line.sliced(p);
+
+    struct TextTag {
+        QByteArrayView tag;
+        quint32 type;
+    };
+    static constexpr TextTag kTextTags[] = {{"\"", kRegSz},
+                                            {"str:\"", kRegSz},
+                                            {"str(2):\"", kRegExpandSz},
+                                            {"str(7):\"", kRegMultiSz}};
+    for (const TextTag& t : kTextTags) {
+        if (!rest.startsWith(t.tag)) continue;
+        QString text;
+        const qsizetype q = parseEscaped(rest, t.tag.size(), '"', withData ? &text : nullptr);
+        if (q < 0 || skipSpaces(rest, q) != rest.size()) return "malformed value";
+        out->type = t.type;
+        if (withData) out->data = utf16Bytes(text, true);
+        return nullptr;
+    }
+    if (rest.startsWith("dword:")) {
+        qsizetype q = 6;
+        quint32 value = 0;
+        int digits = 0;
+        for (; q < rest.size() && isHexDigit(rest[q]); ++q, ++digits)
+            value = value * 16 + hexDigit(rest[q]);
+        if (digits == 0 || digits > 8 || skipSpaces(rest, q) != rest.size())
+            return "malformed value";
+        out->type = kRegDword;
+        if (withData) {
+            out->data = QByteArray(4, '\0');
+            for (int i = 0; i < 4; ++i) out->data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return nullptr;
+    }
+    qsizetype q = 0;
+    if (rest.startsWith("hex:")) {
+        out->type = kRegBinary;
+        q = 4;
+    } else if (rest.startsWith("hex(")) {
+        quint64 type = 0;
+        int digits = 0;
+        for (q = 4; q < rest.size() && isHexDigit(rest[q]); ++q, ++digits)
+            type = type * 16 + hexDigit(rest[q]);
+        if (digits == 0 || digits > 8 || !rest.sliced(q).startsWith("):")) return "malformed value";
+        out->type = static_cast<quint32>(type);
+        q += 2;
+    } else {
+        return "malformed value";
+    }
+    QByteArray data;
+    QByteArrayView s = rest;
+    for (;;) {
+        while (q < s.size() && isHexDigit(s[q])) {
+            int value = hexDigit(s[q++]);
+            if (q < s.size() && isHexDigit(s[q])) value = value * 16 + hexDigit(s[q++]);
+            if (q < s.size() && isHexDigit(s[q])) return "malformed value";
+            if (withData) data += static_cast<char>(value);
+            q = skipSpaces(s, q);
+            if (q < s.size() && s[q] == ',') ++q;
+            q = skipSpaces(s, q);
+        }
+        if (q >= s.size()) break;
+        if (s[q] != '\\' || skipSpaces(s, q + 1) != s.size()) return "malformed value";
+        if (!more.next(&s)) return "malformed value: the continued line is missing";
+        q = skipSpaces(s, 0);
+    }
+    out->data = data;
+    return nullptr;
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+}
+
+template <typename Text>
+bool isAscii(Text text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (QChar(text[i]).unicode() >= 0x80) return false;
+    return true;
+}
+
+// The text a key name is known by among its siblings, whose letters compare in lower case (see
+// sameKey): a plain ASCII name is its own key, without a copy; any other name's key is its
+// lower-case form.
+class KeyText {
+public:
+    explicit KeyText(QStringView name) {
+        if (isAscii(name)) {
+            view = name;
+        } else {
+            m_spare = name.toString().toLower();
+            view = m_spare;
+        }
+    }
+    explicit KeyText(QLatin1StringView name) {
+        if (!isAscii(name)) {
+            m_spare = QString(name).toLower();
+            view = m_spare;
+            return;
+        }
+        m_buffer.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) m_buffer[i] = QChar(name[i]).unicode();
+        view = QStringView(m_buffer.constData(), m_buffer.size());
+    }
+    KeyText(const KeyText&) = delete;
+    KeyText& operator=(const KeyText&) = delete;
+
+    // What a key of this name keeps besides its name: nothing for a plain ASCII name.
+    static QString storedFor(const QString& name) {
+        return isAscii(QStringView(name)) ? QString() : name.toLower();
+    }
+
+    QStringView view;
+
+private:
+    QVarLengthArray<char16_t, 64> m_buffer;
+    QString m_spare;
+};
+
+bool sameKey(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode())) return false;
+    return true;
+}
+
+bool keyBefore(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = asciiLower(a[i].unicode());
+        const char16_t y = asciiLower(b[i].unicode());
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+size_t keyHash(QStringView key, size_t seed) {
+    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
+    for (const QChar c : key) h = (h ^ asciiLower(c.unicode())) * 0x100000001b3ULL;
+    return h;
+}
+
+inline QString toQString(QStringView s) {
+    return s.toString();
+}
+inline QString toQString(QLatin1StringView s) {
+    return QString(s);
+}
+
+// The names of a key line's path when it is plain: ASCII without escapes, names separated by
+// "\\". t starts with the '['; *end is set just past the ']'. false for any other path.
+bool plainPath(QByteArrayView t, std::vector<QLatin1StringView>* parts, qsizetype* end) {
+    parts->clear();
+    qsizetype start = 1;
+    for (qsizetype p = 1; p < t.size(); ++p) {
+        const char c = t[p];
+        if (c == ']' || (c == '\\' && p + 1 < t.size() && t[p + 1] == '\\')) {
+            if (p > start) parts->emplace_back(t.data() + start, p - start);
+            if (c == ']') {
+                *end = p + 1;
+                return true;
+            }
+            start = ++p + 1;
+            continue;
+        }
+        if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return false;
+}
+
+quint64 fileTimeNow() {
+    using namespace std::chrono;
+    const auto ticks =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return kTicks1601To1970 + static_cast<quint64>(ticks);
+}
+
+}  // namespace
+
+struct WineHive::Impl {
+    // A piece of text: a slice of the parsed file, or (offset < 0) text of our own in written,
+    // at index -offset - 1, once changed.
+    struct Span {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+
+    struct Node;
+
+    struct Item {
+        enum Kind : quint8 { Other, Option, Time, Value };
+        Kind kind = Other;
+        Span text;
+    };
+
+    struct Block {
+        Span leading;  // blank and comment lines before the key line
+        Span keyLine;
+        // The lines after the key line: while split is false, the text of the file in body (the
+        // lines are cut into items only when they are looked at or changed).
+        Span body;
+        bool split = false;
+        std::vector<Item> items;
+        Node* node = nullptr;
+        quint64 order = 0;  // grows along the file; compares the places of two blocks
+    };
+    using BlockList = std::pmr::list<Block>;
+    using BlockIt = BlockList::iterator;
+
+    struct Node {
+        QString name;
+        QString folded;  // the lower-case name when it is not plain ASCII (KeyText)
+        Node* parent = nullptr;
+        QVarLengthArray<Node*, 1> children;  // most keys have one subkey or none
+        QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
+        // First and last block of the whole subtree in file order (when hasSpan), not to be
+        // trusted while stale.
+        BlockIt first;
+        BlockIt last;
+        bool hasSpan = false;
+        bool stale = false;
+        // Deleted, but still among its parent's children until they are next looked at, so that
+        // deleting many siblings does not move the rest of them each time.
+        bool dead = false;
+        qsizetype deadChildren = 0;
+        // Children in Wine's order, so that the place of a new one can be searched for.
+        bool childrenSorted = true;
+    };
+
+    // Nodes live in chunks that never move, so that pointers to them stay valid, and the tree
+    // is torn down chunk by chunk: never by recursion, which a deep key would overflow. The
+    // nodes of a deleted key stay until the hive goes.
+    class NodeArena {
+    public:
+        Node* make() {
+            if (m_chunks.empty() || m_used == kChunk) {
+                m_chunks.push_back(std::make_unique<Node[]>(kChunk));
+                m_used = 0;
+            }
+            return &m_chunks.back()[m_used++];
+        }
+
+    private:
+        static constexpr size_t kChunk = 256;
+        std::vector<std::unique_ptr<Node[]>> m_chunks;
+        size_t m_used = 0;
+    };
+
+    // The name a node is known by among its siblings (KeyText).
+    static QStringView keyOf(const Node* node) {
+        return node->folded.isEmpty() ? QStringView(node->name) : QStringView(node->folded);
+    }
+
+    struct ChildKey {
+        const Node* parent;
+        QStringView key;  // the child's own key text (keyOf), or one looked for (KeyText)
+        bool operator==(const ChildKey& o) const {
+            return parent == o.parent && sameKey(key, o.key);
+        }
+    };
+    friend size_t qHash(const ChildKey& key, size_t seed) {
+        return keyHash(key.key, qHash(key.parent, seed));
+    }
+
+    // Blocks are numbered this far apart, leaving room for blocks inserted later.
+    static constexpr quint64 kOrderGap = quint64(1) << 32;
+
+    QByteArray source;
+    std::deque<QByteArray> written;
+    Span header;
+    QByteArray eol = "\n";
+    // Blocks come from a pool that gives their memory back only with the hive: a hive holds
+    // tens of thousands of them, and few are ever removed.
+    std::pmr::monotonic_buffer_resource blockPool;
+    BlockList blocks{&blockPool};
+    Node root;
+    NodeArena arena;
+    // Children are found by a binary search while their parent keeps them in order, as Wine
+    // writes them; this index, made the first time a parent is out of order, finds the others.
+    mutable QHash<ChildKey, Node*> index;
+    mutable bool indexed = false;
+    bool modified = false;
+    // False while the text is still exactly the parsed file.
+    bool edited = false;
+
+    QByteArrayView view(const Span& s) const {
+        return s.offset < 0 ? QByteArrayView(written[-s.offset - 1])
+                            : QByteArrayView(source).sliced(s.offset, s.length);
+    }
+    Span own(QByteArray text) {
+        written.push_back(std::move(text));
+        edited = true;
+        Span s;
+        s.offset = -static_cast<qsizetype>(written.size());
+        return s;
+    }
+    // The name of a value item, as stored.
+    QString nameOf(const Item& item) const {
+        const QByteArrayView text = view(item.text);
+        const qsizetype p = skipSpaces(text, 0);
+        QString name;
+        if (p < text.size() && text[p] == '"') parseEscaped(text, p + 1, '"', &name);
+        return name;
+    }
+    bool isValueNamed(const Item& item, const QString& name) const {
+        return item.kind == Item::Value && nameOf(item).compare(name, Qt::CaseInsensitive) == 0;
+    }
+    Span slice(qsizetype from, qsizetype to) const {
+        Span s;
+        s.offset = from;
+        s.length = to - from;
+        return s;
+    }
+
+    static QList<QStringView> split(const QString& path) {
+        return QStringView(path).split(u'\\', Qt::SkipEmptyParts);
+    }
+
+    template <typename Name>
+    Node* child(const Node* parent, Name name) const {
+        const KeyText key(name);
+        const auto& c = parent->children;
+        if (c.isEmpty()) return nullptr;
+        if (!parent->childrenSorted) {
+            indexChildren();
+            return index.value(ChildKey{parent, key.view});
+        }
+        // A file that Wine wrote names each key after its elder siblings.
+        if (keyBefore(keyOf(c.back()), key.view)) return nullptr;
+        const auto at =
+            std::lower_bound(c.begin(), c.end(), key.view,
+                             [](const Node* n, QStringView k) { return keyBefore(keyOf(n), k); });
+        // A deleted sibling waiting to be compacted away is passed over.
+        for (auto it = at; it != c.end() && sameKey(keyOf(*it), key.view); ++it)
+            if (!(*it)->dead) return *it;
+        return nullptr;
+    }
+
+    void indexChildren() const {
+        if (indexed) return;
+        indexed = true;
+        std::vector<const Node*> pending{&root};
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            for (Node* c : node->children) {
+                if (c->dead) continue;
+                index.insert(ChildKey{node, keyOf(c)}, c);
+                pending.push_back(c);
+            }
+        }
+    }
+
+    Node* find(const QString& path) const {
+        const Node* node = &root;
+        for (const QStringView part : split(path)) {
+            node = child(node, part);
+            if (!node) return nullptr;
+        }
+        return const_cast<Node*>(node);
+    }
+
+    Node* addChild(Node* parent, QString name, qsizetype childIndex) {
+        Node* child = arena.make();
+        child->folded = KeyText::storedFor(name);
+        child->name = std::move(name);
+        child->parent = parent;
+        const QStringView key = keyOf(child);
+        if (indexed) index.insert(ChildKey{parent, key}, child);
+        auto& siblings = parent->children;
+        if (parent->childrenSorted) {
+            const bool afterPrevious =
+                childIndex == 0 || !keyBefore(key, keyOf(siblings[childIndex - 1]));
+            const bool beforeNext = childIndex == static_cast<qsizetype>(siblings.size()) ||
+                                    keyBefore(key, keyOf(siblings[childIndex]));
+            parent->childrenSorted = afterPrevious && beforeNext;
+        }
+        // emplace, not insert: Qt's insert of a copy grows the array by one element at a time,
+        // which made adding many keys under one parent quadratic.
+        siblings.emplace(siblings.begin() + childIndex, child);
+        return child;
+    }
+
+    // Index of the first child that sorts after name, or the number of children.
+    static qsizetype childPlace(const Node* parent, QStringView name) {
+        const KeyText key(name);
+        const auto& siblings = parent->children;
+        const auto sortsAfter = [&](const Node* c) { return keyBefore(key.view, keyOf(c)); };
+        const auto at = parent->childrenSorted
+                            ? std::upper_bound(siblings.begin(), siblings.end(), key.view,
+                                               [](QStringView k, const Node* c) {
+                                                   return keyBefore(k, keyOf(c));
+                                               })
+                            : std::find_if(siblings.begin(), siblings.end(), sortsAfter);
+        return at - siblings.begin();
+    }
+
+    // Keys in a file mostly share their leading names with the key before them: names spelled
+    // exactly as that key's are its nodes.
+    struct PathCache {
+        std::vector<Node*> chain;  // the nodes of the key before
+    };
+    // parts: the names of a key's path (QStringView or QLatin1StringView). nullptr when the path
+    // is deeper than a key may be.
+    template <typename Parts>
+    Node* findOrAddPath(const Parts& parts, PathCache* cache) {
+        const qsizetype count = static_cast<qsizetype>(parts.size());
+        if (count > kMaxKeyDepth) return nullptr;
+        qsizetype shared = 0;
+        const qsizetype known = static_cast<qsizetype>(cache->chain.size());
+        while (shared < count && shared < known && parts[shared] == cache->chain[shared]->name)
+            ++shared;
+        cache->chain.resize(shared);
+        Node* node = shared ? cache->chain.back() : &root;
+        for (qsizetype i = shared; i < count; ++i) {
+            Node* c = child(node, parts[i]);
+            node = c ? c
+                     : addChild(node, toQString(parts[i]),
+                                static_cast<qsizetype>(node->children.size()));
+            cache->chain.push_back(node);
+        }
+        return node;
+    }
+
+    void forgetSubtree(Node* node) {
+        if (!indexed) return;
+        index.remove(ChildKey{node->parent, keyOf(node)});
+        for (Node* c : node->children)
+            if (!c->dead) forgetSubtree(c);
+    }
+
+    // Takes a deleted node out of its parent's children; they are compacted once half of them
+    // are gone, or when they are next needed in order.
+    static void bury(Node* node) {
+        Node* parent = node->parent;
+        node->dead = true;
+        ++parent->deadChildren;
+        if (parent->deadChildren * 2 > static_cast<qsizetype>(parent->children.size()))
+            compact(parent);
+    }
+    static void compact(Node* parent) {
+        if (parent->deadChildren == 0) return;
+        parent->children.removeIf([](const Node* c) { return c->dead; });
+        parent->deadChildren = 0;
+    }
+    static bool hasLiveChildren(const Node* node) {
+        return static_cast<qsizetype>(node->children.size()) > node->deadChildren;
+    }
+
+    static bool isUnder(const Node* node, const Node* ancestor) {
+        for (; node; node = node->parent)
+            if (node == ancestor) return true;
+        return false;
+    }
+
+    static void widenSpan(Node* node, BlockIt first, BlockIt last) {
+        if (!node->hasSpan || first->order < node->first->order) node->first = first;
+        if (!node->hasSpan || last->order > node->last->order) node->last = last;
+        node->hasSpan = true;
+    }
+
+    static void refreshSpan(Node* node) {
+        if (!node->stale) return;
+        node->hasSpan = false;
+        for (BlockIt b : node->blocks) widenSpan(node, b, b);
+        for (Node* c : node->children) {
+            if (c->dead) continue;
+            refreshSpan(c);
+            if (c->hasSpan) widenSpan(node, c->first, c->last);
+        }
+        node->stale = false;
+    }
+
+    // The first block of node's subtree, or end() when it has none.
+    BlockIt firstBlockUnder(Node* node) {
+        refreshSpan(node);
+        return node->hasSpan ? node->first : blocks.end();
+    }
+    // The block after the last block of node's subtree (end() when that is the last block or
+    // the subtree has none).
+    BlockIt endOfBlocksUnder(Node* node) {
+        refreshSpan(node);
+        return node->hasSpan ? std::next(node->last) : blocks.end();
+    }
+
+    // Makes room for `at`, just inserted where no whole number is left between the orders of
+    // its neighbours: the smallest aligned range of orders around it that is sparse enough is
+    // spread out evenly. Ranges may hold more blocks the wider they are, but ever fewer per
+    // order, so that many blocks inserted at one place cost a few moves each instead of a walk
+    // over the whole hive every few blocks.
+    void makeRoom(BlockIt at) {
+        const quint64 low = at == blocks.begin() ? 0 : std::prev(at)->order;
+        BlockIt first = at;
+        BlockIt last = at;
+        quint64 count = 1;
+        double allowed = 1.0;
+        for (int bits = 1; bits < 64; ++bits) {
+            allowed *= 4.0 / 3.0;
+            const quint64 size = quint64(1) << bits;
+            const quint64 base = low & ~(size - 1);
+            const quint64 top = base + (size - 1);
+            while (first != blocks.begin() && std::prev(first)->order >= base) {
+                --first;
+                ++count;
+            }
+            while (std::next(last) != blocks.end() && std::next(last)->order <= top) {
+                ++last;
+                ++count;
+            }
+            if (static_cast<double>(count) > allowed || size / (count + 1) < 2) continue;
+            const quint64 step = size / (count + 1);
+            quint64 order = base;
+            for (BlockIt b = first;; ++b) {
+                b->order = order += step;
+                if (b == last) return;
+            }
+        }
+        quint64 order = 0;
+        for (Block& b : blocks) b.order = order += kOrderGap;
+    }
+
+    static QByteArray pathText(const Node* node) {
+        QStringList names;
+        for (; node && node->parent; node = node->parent) names.prepend(node->name);
+        QByteArray out;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i) out += "\\\\";
+            appendEscaped(out, names[i], '[', ']');
+        }
+        return out;
+    }
+
+    QByteArray keyLine(const QByteArray& prefix, quint64 fileTime) const {
+        return prefix + ' ' + QByteArray::number((fileTime - kTicks1601To1970) / kTicksPerSecond) +
+               eol;
+    }
+    QByteArray timeLine(quint64 fileTime) const {
+        return "#time=" + QByteArray::number(static_cast<quint32>(fileTime >> 32), 16) +
+               QByteArray::number(static_cast<quint32>(fileTime), 16).rightJustified(8, '0') + eol;
+    }
+
+    // A new key block for node, stamped with the current time, inserted before `before`.
+    BlockIt insertBlock(Node* node, BlockIt before) {
+        const quint64 now = fileTimeNow();
+        Block block;
+        block.leading = own(eol);
+        block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
+        block.split = true;
+        block.items.push_back({Item::Time, own(timeLine(now))});
+        block.node = node;
+        const quint64 low = before == blocks.begin() ? 0 : std::prev(before)->order;
+        const BlockIt at = blocks.insert(before, std::move(block));
+        if (before == blocks.end()) {
+            at->order = low + kOrderGap;
+        } else if (before->order - low > 1) {
+            at->order = low + (before->order - low) / 2;
+        } else {
+            makeRoom(at);
+        }
+        node->blocks.push_back(at);
+        for (Node* n = node; n; n = n->parent)
+            if (!n->stale) widenSpan(n, at, at);
+        modified = true;
+        return at;
+    }
+
+    // Stamps a changed key with the current time, as Wine does on every change.
+    void touch(Block& block) {
+        splitItems(block);
+        const quint64 now = fileTimeNow();
+        const QByteArrayView line = view(block.keyLine);
+        QString ignored;
+        const qsizetype open = line.indexOf('[');
+        const qsizetype close = parseEscaped(line, open + 1, ']', &ignored);
+        block.keyLine = own(keyLine(line.first(close).toByteArray(), now));
+        auto time = std::find_if(block.items.begin(), block.items.end(),
+                                 [](const Item& i) { return i.kind == Item::Time; });
+        if (time != block.items.end())
+            time->text = own(timeLine(now));
+        else
+            block.items.insert(block.items.begin(), {Item::Time, own(timeLine(now))});
+        modified = true;
+    }
+
+    // Calls f with each item of a block in file order.
+    template <typename F>
+    void forEachItem(const Block& block, F f) const {
+        if (block.split) {
+            for (const Item& item : block.items) f(item);
+            return;
+        }
+        const qsizetype base = block.body.offset;
+        const QByteArrayView text = view(block.body);
+        Lines lines{text};
+        QByteArrayView line;
+        qsizetype pending = -1;
+        for (;;) {
+            const qsizetype start = lines.pos;
+            if (!lines.next(&line)) break;
+            const QByteArrayView t = line.sliced(skipSpaces(line, 0));
+            if (t.isEmpty() || t[0] == ';') {
+                if (pending < 0) pending = start;
+                continue;
+            }
+            if (pending >= 0) f(Item{Item::Other, slice(base + pending, base + start)});
+            pending = -1;
+            if (t[0] == '#') {
+                const auto kind = t.startsWith("#time=") ? Item::Time : Item::Option;
+                f(Item{kind, slice(base + start, base + lines.pos)});
+            } else {
+                HiveValue ignored;
+                parseValue(t, lines, &ignored, false);
+                f(Item{Item::Value, slice(base + start, base + lines.pos)});
+            }
+        }
+        if (pending >= 0) f(Item{Item::Other, slice(base + pending, base + text.size())});
+    }
+
+    void splitItems(Block& block) const {
+        if (block.split) return;
+        std::vector<Item> items;
+        forEachItem(block, [&](const Item& item) { items.push_back(item); });
+        block.items.assign(items.begin(), items.end());
+        block.split = true;
+    }
+
+    HiveValue valueOf(const Item& item) const {
+        Lines lines{view(item.text)};
+        QByteArrayView first;
+        lines.next(&first);
+        HiveValue value;
+        parseValue(first, lines, &value);
+        return value;
+    }
+
+    QByteArray valueText(const HiveValue& value) const {
+        QByteArray text = formatValue(value);
+        if (eol != "\n") text.replace("\n", eol);
+        return text + eol;
+    }
+};
+
+WineHive::WineHive() : d(std::make_unique<Impl>()) {
+    d->header = d->own(kSignature.toByteArray() + '\n');
+}
+WineHive::~WineHive() = default;
+WineHive::WineHive(WineHive&&) noexcept = default;
+WineHive& WineHive::operator=(WineHive&&) noexcept = default;
+
+WineHive WineHive::empty(const QString& relativeTo, const QString& arch) {
+    WineHive hive;
+    QByteArray header =
+        kSignature.toByteArray() + "\n;; All keys relative to " + relativeTo.toUtf8() + '\n';
+    if (!arch.isEmpty()) header += "\n#arch=" + arch.toUtf8() + '\n';
+    hive.d->header = hive.d->own(header);
+    return hive;
+}
+
+std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& fileName,
+                                        QString* error) {
+    WineHive hive;
+    Impl& d = *hive.d;
+    d.source = text;
+    d.edited = false;
+    Lines lines{d.source};
+    const auto fail = [&](const char* what) -> std::optional<WineHive> {
+        if (error)
+            *error = QStringLiteral("%1, line %2: %3")
+                         .arg(fileName)
+                         .arg(std::max(lines.number, 1))
+                         .arg(QLatin1String(what));
+        return std::nullopt;
+    };
+
+    QByteArrayView line;
+    if (!lines.next(&line) || line != kSignature)
+        return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
+    if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
+    // Wine ends every line; a last line without its end is what is left of a file cut short.
+    if (!text.endsWith('\n')) {
+        lines.number = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        return fail("the file is cut short (its last line has no line end)");
+    }
+
+    Impl::Block* current = nullptr;
+    qsizetype pending = -1;   // start of blank and comment lines not yet placed
+    qsizetype bodyStart = 0;  // just past the key line of the current block
+    Impl::PathCache lastPath;
+    std::vector<QLatin1StringView> plainParts;
+    for (;;) {
+        const qsizetype start = lines.pos;
+        if (!lines.next(&line)) break;
+        const QByteArrayView t = line.sliced(skipSpaces(line, 0));
+        if (t.isEmpty() || t[0] == ';') {
+            if (pending < 0) pending = start;
+            continue;
+        }
+        if (t[0] == '[') {
+            qsizetype close = -1;
+            Impl::Node* node = nullptr;
+            if (plainPath(t, &plainParts, &close)) {
+                node = d.findOrAddPath(plainParts, &lastPath);
+            } else {
+                QString path;
+                close = parseEscaped(t, 1, ']', &path);
+                if (close < 0) return fail("malformed key");
+                node =
+                    d.findOrAddPath(QStringView(path).split(u'\\', Qt::SkipEmptyParts), &lastPath);
+            }
+            if (!node) return fail(kTooDeep);
+            qsizetype p = skipSpaces(t, close);
+            while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
+            if (skipSpaces(t, p) != t.size()) return fail("malformed key");
+            const qsizetype leadingStart = pending < 0 ? start : pending;
+            if (!current) d.header = d.slice(0, leadingStart);
+            if (current) current->body = d.slice(bodyStart, leadingStart);
+            bodyStart = lines.pos;
+            Impl::Block& block = d.blocks.emplace_back();
+            block.leading = d.slice(leadingStart, start);
+            block.keyLine = d.slice(start, lines.pos);
+            block.node = node;
+            block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
+            const Impl::BlockIt at = std::prev(d.blocks.end());
+            block.node->blocks.push_back(at);
+            for (Impl::Node* n = block.node; n; n = n->parent) Impl::widenSpan(n, at, at);
+            current = &block;
+            pending = -1;
+            continue;
+        }
+        if (!current) {
+            if (t[0] != '#')
+                return fail(t[0] == '"' || t[0] == '@' ? "value without key" : "unrecognized line");
+            if (t.startsWith("#arch=") && t != "#arch=win32" && t != "#arch=win64")
+                return fail("unknown architecture");
+            pending = -1;
+            continue;
+        }
+        pending = -1;
+        if (t[0] == '"' || t[0] == '@') {
+            HiveValue value;
+            if (const char* what = parseValue(t, lines, &value, false)) return fail(what);
+        } else if (t[0] != '#') {
+            return fail("unrecognized line");
+        }
+    }
+    if (!current)
+        d.header = d.slice(0, text.size());
+    else
+        current->body = d.slice(bodyStart, text.size());
+    return hive;
+}
+
+QList<QByteArrayView> WineHive::pieces() const {
+    QList<QByteArrayView> out;
+    if (!d->edited) {
+        out.append(d->source);
+        return out;
+    }
+    // Neighbouring slices of the parsed file are handed out as one.
+    const char* start = nullptr;
+    qsizetype length = 0;
+    const auto add = [&](const Impl::Span& span) {
+        const QByteArrayView piece = d->view(span);
+        if (piece.isEmpty()) return;
+        if (span.offset >= 0 && start && start + length == piece.data()) {
+            length += piece.size();
+            return;
+        }
+        if (start) out.append(QByteArrayView(start, length));
+        start = piece.data();
+        length = piece.size();
+    };
+    add(d->header);
+    for (const Impl::Block& block : d->blocks) {
+        add(block.leading);
+        add(block.keyLine);
+        if (!block.split) add(block.body);
+        for (const Impl::Item& item : block.items) add(item.text);
+    }
+    if (start) out.append(QByteArrayView(start, length));
+    return out;
+}
+
+QByteArray WineHive::serialize() const {
+    // Text parsed in place (QByteArray::fromRawData) is copied: the copy may outlive it.
+    if (!d->edited)
+        return d->source.data_ptr().isMutable()
+                   ? d->source
+                   : QByteArray(d->source.constData(), d->source.size());
+    const QList<QByteArrayView> parts = pieces();
+    qsizetype size = 0;
+    for (const QByteArrayView& piece : parts) size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArrayView& piece : parts) out += piece;
+    return out;
+}
+
+bool WineHive::isModified() const {
+    return d->modified;
+}
+void WineHive::setUnmodified() {
+    d->modified = false;
+}
+
+bool WineHive::hasKey(const QString& path) const {
+    return d->find(path) != nullptr;
+}
+
+bool WineHive::createKey(const QString& path) {
+    const QList<QStringView> parts = Impl::split(path);
+    if (parts.size() > kMaxKeyDepth) return false;
+    Impl::Node* node = &d->root;
+    qsizetype level = 0;
+    for (; level < parts.size(); ++level) {
+        Impl::Node* child = d->child(node, parts[level]);
+        if (!child) break;
+        node = child;
+    }
+    if (level == parts.size()) return true;
+
+    // Wine writes keys depth first with siblings sorted: the new subtree goes before the first
+    // sibling that sorts after it, else after the parent's whole subtree.
+    Impl::Node* parent = node;
+    Impl::compact(parent);
+    const qsizetype childIndex = Impl::childPlace(parent, parts[level]);
+    Impl::BlockIt before = d->blocks.end();
+    bool placed = false;
+    if (childIndex < static_cast<qsizetype>(parent->children.size())) {
+        Impl::Node* next = parent->children[childIndex];
+        before = d->firstBlockUnder(next);
+        placed = next->hasSpan;
+    }
+    if (!placed) before = d->endOfBlocksUnder(parent);
+
+    if (!parent->blocks.empty()) d->touch(*parent->blocks.front());
+    for (; level < parts.size(); ++level) {
+        node = d->addChild(node, parts[level].toString(), node == parent ? childIndex : 0);
+        d->insertBlock(node, before);
+    }
+    return true;
+}
+
+bool WineHive::deleteKey(const QString& path) {
+    Impl::Node* node = d->find(path);
+    if (!node || node == &d->root) return false;
+    Impl::Node* parent = node->parent;
+    // The first block left after the first removed one: where a new block of the parent goes.
+    Impl::BlockIt place = d->blocks.begin();
+    if (d->firstBlockUnder(node) != d->blocks.end()) {
+        const Impl::BlockIt end = std::next(node->last);
+        bool found = false;
+        for (Impl::BlockIt b = node->first; b != end;) {
+            if (Impl::isUnder(b->node, node)) {
+                b = d->blocks.erase(b);
+                continue;
+            }
+            if (!found) place = b;
+            found = true;
+            ++b;
+        }
+        if (!found) place = end;
+    }
+    for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
+    d->forgetSubtree(node);
+    Impl::bury(node);
+    d->modified = true;
+    d->edited = true;
+    // The parent stays, as on Windows, even when the removed subtree was all that wrote it out.
+    if (parent != &d->root && parent->blocks.empty() && !Impl::hasLiveChildren(parent))
+        d->insertBlock(parent, place);
+    else if (!parent->blocks.empty())
+        d->touch(*parent->blocks.front());
+    return true;
+}
+
+QStringList WineHive::subkeys(const QString& path) const {
+    QStringList out;
+    if (const Impl::Node* node = d->find(path))
+        for (const Impl::Node* child : node->children)
+            if (!child->dead) out.append(child->name);
+    return out;
+}
+
+QList<HiveValue> WineHive::values(const QString& path) const {
+    QList<HiveValue> out;
+    const Impl::Node* node = d->find(path);
+    if (!node) return out;
+    QHash<QString, qsizetype> seen;
+    for (Impl::BlockIt block : node->blocks) {
+        d->forEachItem(*block, [&](const Impl::Item& item) {
+            if (item.kind != Impl::Item::Value) return;
+            HiveValue value = d->valueOf(item);
+            const QString key = lowered(value.name);
+            const auto it = seen.constFind(key);
+            if (it != seen.constEnd()) {
+                out[*it].type = value.type;
+                out[*it].data = value.data;
+            } else {
+                seen.insert(key, out.size());
+                out.append(std::move(value));
+            }
+        });
+    }
+    return out;
+}
+
+std::optional<HiveValue> WineHive::value(const QString& path, const QString& name) const {
+    const Impl::Node* node = d->find(path);
+    if (!node) return std::nullopt;
+    // The last one counts when a key repeats a value.
+    for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
+        std::optional<Impl::Item> found;
+        d->forEachItem(**b, [&](const Impl::Item& item) {
+            if (d->isValueNamed(item, name)) found = item;
+        });
+        if (found) return d->valueOf(*found);
+    }
+    return std::nullopt;
+}
+
+bool WineHive::setValue(const QString& path, const HiveValue& value) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    for (Impl::BlockIt block : node->blocks) d->splitItems(*block);
+    for (auto b = node->blocks.rbegin(); b != node->blocks.rend(); ++b) {
+        auto& items = (*b)->items;
+        for (auto i = items.rbegin(); i != items.rend(); ++i) {
+            if (!d->isValueNamed(*i, value.name)) continue;
+            const HiveValue old = d->valueOf(*i);
+            if (old.type == value.type && old.data == value.data) return true;
+            // The stored name keeps its letter case, as in Windows.
+            i->text = d->own(d->valueText({d->nameOf(*i), value.type, value.data}));
+            d->touch(**b);
+            return true;
+        }
+    }
+    Impl::BlockIt block = node->blocks.empty() ? d->blocks.end() : node->blocks.front();
+    if (node->blocks.empty()) {
+        Impl::BlockIt place = d->firstBlockUnder(node);
+        if (place == d->blocks.end()) place = d->blocks.begin();
+        block = d->insertBlock(node, place);
+    }
+    auto& items = block->items;
+    auto at = std::find_if(items.begin(), items.end(), [&](const Impl::Item& i) {
+        return i.kind == Impl::Item::Value && sortsBefore(value.name, d->nameOf(i));
+    });
+    if (at == items.end()) {
+        at = items.begin();
+        for (auto i = items.begin(); i != items.end(); ++i)
+            if (i->kind != Impl::Item::Other) at = i + 1;
+    }
+    items.insert(at, {Impl::Item::Value, d->own(d->valueText(value))});
+    d->touch(*block);
+    return true;
+}
+
+bool WineHive::deleteValue(const QString& path, const QString& name) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    bool removed = false;
+    for (Impl::BlockIt block : node->blocks) {
+        d->splitItems(*block);
+        const auto count = std::erase_if(
+            block->items, [&](const Impl::Item& i) { return d->isValueNamed(i, name); });
+        if (count) {
+            d->touch(*block);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+bool WineHive::deleteValues(const QString& path, const QStringList& names) {
+    Impl::Node* node = d->find(path);
+    if (!node) return false;
+    QSet<QString> wanted;
+    for (const QString& name : names) wanted.insert(name.toCaseFolded());
+    bool removed = false;
+    for (Impl::BlockIt block : node->blocks) {
+        d->splitItems(*block);
+        const auto count = std::erase_if(block->items, [&](const Impl::Item& i) {
+            return i.kind == Impl::Item::Value && wanted.contains(d->nameOf(i).toCaseFolded());
+        });
+        if (count) {
+            d->touch(*block);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+QByteArray WineHive::formatValue(const HiveValue& value) {
+    QByteArray out;
+    if (value.name.isEmpty()) {
+        out += "@=";
+    } else {
+        out += '"';
+        appendEscaped(out, value.name, '"', '"');
+        out += "\"=";
+    }
+    const QByteArray& data = value.data;
+    const qsizetype size = data.size();
+    if (value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz) {
+        // Only properly terminated text is written as a string.
+        if (size >= 2 && size % 2 == 0 && data[size - 1] == 0 && data[size - 2] == 0) {
+            if (value.type != kRegSz) out += "str(" + QByteArray::number(value.type, 16) + "):";
+            out += '"';
+            appendEscaped(out, fromUtf16Bytes(data, size / 2 - 1), '"', '"');
+            out += '"';
+            return out;
+        }
+    } else if (value.type == kRegDword && size == 4) {
+        quint32 dw = 0;
+        for (int i = 3; i >= 0; --i) dw = (dw << 8) | static_cast<unsigned char>(data[i]);
+        out += "dword:" + QByteArray::number(dw, 16).rightJustified(8, '0');
+        return out;
+    }
+    out += value.type == kRegBinary ? QByteArray("hex:")
+                                    : "hex(" + QByteArray::number(value.type, 16) + "):";
+    // Wine wraps hex lines once they pass 76 columns.
+    qsizetype count = out.size();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
+        count += 2;
+        if (i < size - 1) {
+            out += ',';
+            if (++count > 76) {
+                out += "\\\n  ";
+                count = 2;
+            }
+        }
+    }
+    return out;
+}

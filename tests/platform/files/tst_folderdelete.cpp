@@ -1,0 +1,141 @@
+#include "platform/files/FolderDelete.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& content = "x") {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// Every entry under a folder, relative to it, sorted; links are not followed.
+QStringList Tree(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out.append(QDir(folder).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+}
+
+const QFileDevice::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+
+}  // namespace
+
+// The file-system object's deletion of a folder tree, as the temporary-folder cleaner uses it.
+class tst_FolderDelete : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptiesTreeDepthFirstAndKeepsTheFolder();
+    void deletesTheFolderItselfUnlessContentOnly();
+    void readOnlyFilesAndFoldersStay();
+    void linksAreDeletedAsLinksAndTheirTargetsSurvive();
+    void missingFolderOrLinkInItsPlaceIsLeftAlone();
+    void reportsEveryEntryVisited();
+};
+
+void tst_FolderDelete::emptiesTreeDepthFirstAndKeepsTheFolder() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    Write(temp + QStringLiteral("/a.tmp"));
+    Write(temp + QStringLiteral("/.hidden"));
+    Write(temp + QStringLiteral("/sub/b.tmp"));
+    Write(temp + QStringLiteral("/sub/deeper/c.tmp"));
+    QDir().mkpath(temp + QStringLiteral("/empty"));
+    FolderDelete(temp, true);
+    QVERIFY(QFileInfo(temp).isDir());
+    QCOMPARE(Tree(temp), QStringList());
+}
+
+void tst_FolderDelete::deletesTheFolderItselfUnlessContentOnly() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    Write(temp + QStringLiteral("/sub/b.tmp"));
+    FolderDelete(temp, false);
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(Tree(root.path()), QStringList());
+}
+
+void tst_FolderDelete::readOnlyFilesAndFoldersStay() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    Write(temp + QStringLiteral("/keep.tmp"));
+    Write(temp + QStringLiteral("/gone.tmp"));
+    Write(temp + QStringLiteral("/sub/keep.tmp"));
+    Write(temp + QStringLiteral("/sub/gone.tmp"));
+    Write(temp + QStringLiteral("/locked/gone.tmp"));
+    // Wine shows a file as read-only when its owner may not write it.
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/keep.tmp"), kReadOnly));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/sub/keep.tmp"),
+                                  kReadOnly | QFile::WriteGroup | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/locked"), kReadOnly | QFile::ExeOwner));
+    const bool asRoot = ::geteuid() == 0;
+    FolderDelete(temp, true);
+    QFile::setPermissions(temp + QStringLiteral("/locked"),
+                          kReadOnly | QFile::ExeOwner | QFile::WriteOwner);
+    // A read-only folder stays; whether its content can go is the file system's business (root
+    // may delete there, others may not).
+    QStringList expected{"keep.tmp", "locked", "sub", "sub/keep.tmp"};
+    if (!asRoot) expected.append(QStringLiteral("locked/gone.tmp"));
+    expected.sort();
+    QCOMPARE(Tree(temp), expected);
+}
+
+void tst_FolderDelete::linksAreDeletedAsLinksAndTheirTargetsSurvive() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    Write(outside + QStringLiteral("/precious.txt"));
+    Write(outside + QStringLiteral("/file.txt"));
+    Write(temp + QStringLiteral("/a.tmp"));
+    QDir().mkpath(temp + QStringLiteral("/sub"));
+    QVERIFY(QFile::link(outside, temp + QStringLiteral("/folder-link")));
+    QVERIFY(QFile::link(outside, temp + QStringLiteral("/sub/deep-link")));
+    QVERIFY(
+        QFile::link(outside + QStringLiteral("/file.txt"), temp + QStringLiteral("/file-link")));
+    QVERIFY(
+        QFile::link(root.filePath(QStringLiteral("nowhere")), temp + QStringLiteral("/dangling")));
+    // A link to a read-only file goes too: the link is what is deleted.
+    QVERIFY(QFile::setPermissions(outside + QStringLiteral("/file.txt"), kReadOnly));
+    FolderDelete(temp, true);
+    QCOMPARE(Tree(temp), QStringList());
+    QCOMPARE(Tree(outside), (QStringList{"file.txt", "precious.txt"}));
+}
+
+void tst_FolderDelete::missingFolderOrLinkInItsPlaceIsLeftAlone() {
+    QTemporaryDir root;
+    FolderDelete(root.filePath(QStringLiteral("missing")), false);
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("missing"))));
+
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    Write(outside + QStringLiteral("/precious.txt"));
+    const QString link = root.filePath(QStringLiteral("temp"));
+    QVERIFY(QFile::link(outside, link));
+    FolderDelete(link, false);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(Tree(outside), QStringList{"precious.txt"});
+}
+
+void tst_FolderDelete::reportsEveryEntryVisited() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    Write(temp + QStringLiteral("/a.tmp"));
+    Write(temp + QStringLiteral("/sub/b.tmp"));
+    int visited = 0;
+    FolderDelete(temp, true, [&visited] { ++visited; });
+    QCOMPARE(visited, 3);
+}
+
+QTEST_GUILESS_MAIN(tst_FolderDelete)
+#include "tst_folderdelete.moc"

@@ -26,11 +26,6 @@ public:
         if (m_entries.isEmpty()) return headline;
         return headline + QStringLiteral("\r\n\r\n") + m_entries.join(QStringLiteral("\r\n"));
     }
-    QStringList take() {
-        QStringList out;
-        out.swap(m_entries);
-        return out;
-    }
 
 private:
     QStringList m_entries;

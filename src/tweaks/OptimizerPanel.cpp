@@ -3,10 +3,12 @@
 #include "stores/AppContext.h"
 #include "tweaks/Pause.h"
 #include "tweaks/frminettest.h"
+#include "ui/PanelFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,7 +47,7 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
       m_optimizer(ctx, *this, m_probe, [this](float seconds) {
           Pause(seconds, [this] { return m_optimizer.StopRequested(); });
       }) {
-    auto* autoFrame = new QGroupBox(QStringLiteral("Auto Optimizer"), this);
+    auto* autoFrame = MakeFrame(QStringLiteral("Auto Optimizer"), this);
     Label24 = StepLabel(QStringLiteral("Step 1:"), autoFrame);
     Label25 = WrappedLabel(QStringLiteral("Select your rated (advertised) connection speed in "
                                           "kilobits per second (kbps):"),
@@ -82,16 +84,15 @@ OptimizerPanel::OptimizerPanel(AppContext& ctx, QWidget* parent)
     grid->setRowMinimumHeight(6, 8);
     grid->addWidget(Label28, 7, 0, 1, 3);
 
-    auto* infoFrame = new QGroupBox(QStringLiteral("Information"), this);
+    auto* infoFrame = MakeFrame(QStringLiteral("Information"), this);
     Label23 = WrappedLabel(QString(), infoFrame);
     auto* infoLayout = new QVBoxLayout(infoFrame);
     infoLayout->addWidget(Label23);
     infoLayout->addStretch(1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
-    layout->addWidget(autoFrame);
-    layout->addWidget(infoFrame, 1);
+    PanelLayout layout(this);
+    layout.addWidget(autoFrame);
+    layout.addWidget(infoFrame, 1);
 
     connect(Command36, &QPushButton::clicked, this, [this] {
         m_optimizer.OptimizeConnection();

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-namespace {}  // namespace
-
 FileSearch::FileSearch(const std::string& hostRoot, const WildcardList& patterns, Options options)
     : m_patterns(patterns),
       m_options(options),

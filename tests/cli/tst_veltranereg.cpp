@@ -547,15 +547,24 @@ void TestVeltraneReg::exportReplacesOnlyRegularFiles() {
         made = ::mkdir(path.constData(), 0755);
     } else {
         // A device node of our own (the one /dev/full is), never a real one of the system.
-        const QByteArray node = QFile::encodeName(dir.filePath("device"));
-        if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-            QSKIP("device nodes cannot be made here");
+        QByteArray node = QFile::encodeName(dir.filePath("device"));
+        if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+            // Only root makes device nodes; a link can still point at the system's /dev/full,
+            // which no write could harm.
+            if (row == "device") QSKIP("only root can make a device node");
+            node = "/dev/full";
+        }
         made = row == "device" ? ::rename(node.constData(), path.constData())
                                : ::symlink(node.constData(), path.constData());
     }
     QCOMPARE(made, 0);
     struct stat before;
     QCOMPARE(::lstat(path.constData(), &before), 0);
+    const auto entries = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList entriesBefore = entries();
 
     const Result r = m.run({"export", "HKLM\\Software\\Foo", file, "/y"});
     QCOMPARE(r.code, 1);
@@ -566,10 +575,7 @@ void TestVeltraneReg::exportReplacesOnlyRegularFiles() {
     QCOMPARE(::lstat(path.constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(QDir(dir.path())
-                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                 .size(),
-             row == "link to a device" ? 2 : 1);
+    QCOMPARE(entries(), entriesBefore);
 }
 
 void TestVeltraneReg::queriesTheDefaultMachine() {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -325,7 +326,8 @@ void tst_IE2::render() {
     IE2 window(m.machine.ctx);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.grab().save(QDir::temp().filePath(QStringLiteral("veltrane-ie2.png"))));
+    QTemporaryDir pictures;
+    QVERIFY(window.grab().save(picturePath(pictures.path(), QStringLiteral("ie2.png"))));
     // Every control fits.
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible()) continue;
@@ -341,7 +343,8 @@ void tst_IE2::render() {
     MakeFolder(m, QStringLiteral("C:\\Program Files"));
     WhenFolderDialogOpens([&](FolderBrowserDialog& dialog) {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.grab().save(QDir::temp().filePath(QStringLiteral("veltrane-folder-dialog.png")));
+        QVERIFY(
+            dialog.grab().save(picturePath(pictures.path(), QStringLiteral("folder-dialog.png"))));
         dialog.reject();
     });
     QTest::mouseClick(window.Command1, Qt::LeftButton);

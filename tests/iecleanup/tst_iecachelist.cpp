@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -392,12 +393,14 @@ void tst_IECacheList::render() {
     QVERIFY(r.load());
     r.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(r.window));
+    QTemporaryDir pictures;
     QVERIFY(
-        r.window->grab().save(QDir::temp().filePath(QStringLiteral("veltrane-iecachelist.png"))));
+        r.window->grab().save(picturePath(pictures.path(), QStringLiteral("ie-cache-info.png"))));
     frmCookie* cookies = frmCookie::Instance();
     QVERIFY(QTest::qWaitForWindowExposed(cookies));
     cookies->ListView1->SetChecked(2, true);
-    QVERIFY(cookies->grab().save(QDir::temp().filePath(QStringLiteral("veltrane-cookies.png"))));
+    QVERIFY(
+        cookies->grab().save(picturePath(pictures.path(), QStringLiteral("cookie-cleaner.png"))));
     for (QWidget* w : {static_cast<QWidget*>(r.window), static_cast<QWidget*>(cookies)})
         for (QWidget* c : w->findChildren<QWidget*>()) {
             if (!c->isVisible()) continue;

@@ -7,7 +7,13 @@ set -euo pipefail
 build=$1
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
-DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
+# cmake --install writes its list of installed files into the build tree, which the user who
+# runs the tests may only read: the same install script runs with that list kept in $dest.
+sed "s|file(WRITE \"$build/\${CMAKE_INSTALL_MANIFEST}\"|file(WRITE \"$dest/\${CMAKE_INSTALL_MANIFEST}\"|" \
+    "$build/cmake_install.cmake" >"$dest/cmake_install.cmake"
+grep -q "file(WRITE \"$dest/" "$dest/cmake_install.cmake" \
+    || { echo "FAIL: the install script writes its manifest elsewhere" >&2; exit 1; }
+DESTDIR="$dest" cmake -DCMAKE_INSTALL_PREFIX=/usr -P "$dest/cmake_install.cmake" >/dev/null
 root=$dest/usr
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

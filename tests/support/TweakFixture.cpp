@@ -1,7 +1,9 @@
 #include "support/TweakFixture.h"
 
-#include <QDir>
+#include "support/core/TestPaths.h"
+
 #include <QGroupBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -121,9 +123,11 @@ QStringList LayoutProblems(QWidget& panel, const QString& name) {
     panel.setGeometry(0, 0, kPanelWidth, kPanelHeight);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return {QStringLiteral("the panel was not shown")};
-    panel.grab().save(QDir::temp().filePath(QStringLiteral("veltrane-%1.png").arg(name)));
-
     QStringList problems;
+    QTemporaryDir pictures;
+    const QString picture = picturePath(pictures.path(), name + QStringLiteral(".png"));
+    if (!panel.grab().save(picture))
+        problems << QStringLiteral("the picture was not saved: ") + picture;
     const QSize min = panel.minimumSizeHint();
     if (min.width() > kPanelWidth || min.height() > kPanelHeight)
         problems << QStringLiteral("panel needs %1 x %2").arg(min.width()).arg(min.height());

@@ -1,6 +1,7 @@
 #include "stores/Machine.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/core/FakeWineServer.h"
+#include "support/core/IcmpAvailable.h"
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/EchoTarget.h"
@@ -677,6 +678,7 @@ void TestOptimizer::panelHasItsControls() {
 }
 
 void TestOptimizer::wholeRunAgainstLoopback() {
+    if (!IcmpAvailable()) QSKIP("this machine allows neither a ping socket nor a raw socket");
     TempPrefix temp(SystemHive(), UserHive("127.0.0.1"));
     Machine machine(temp.dir(), buildAppDir());
     OptimizerPanel panel(machine.ctx);

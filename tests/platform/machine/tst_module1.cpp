@@ -1,4 +1,5 @@
 #include "platform/machine/Module1.h"
+#include "support/core/IcmpAvailable.h"
 
 #include <QtTest>
 
@@ -9,22 +10,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-
-namespace {
-
-// Whether this machine lets us open any ICMP socket at all (a ping socket or, as root, a raw one).
-bool IcmpAvailable() {
-    for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 class TestModule1 : public QObject {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -401,13 +402,26 @@ void TestHiveFiles::hiveChangedOnDiskSinceReadIsNotOverwritten() {
     QVERIFY(leftovers(prefix.dir()).isEmpty());
 }
 
-// Root saving a hive that belongs to the machine's user (sudo, a system service) must not take it
-// away from that user.
+// A save must not take the hive away from the machine's user: root saving it (sudo, a system
+// service) keeps its owner, and any user keeps its group and mode.
 void TestHiveFiles::saveKeepsTheOwner() {
-    if (::geteuid() != 0) QSKIP("only root can give a hive to another owner to begin with");
+    uid_t owner = 65534;
+    gid_t group = 65534;
+    if (::geteuid() != 0) {
+        // An ordinary user can give its file only to another group it belongs to.
+        owner = ::geteuid();
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        const auto other = std::find_if(groups, groups + std::max(count, 0),
+                                        [](gid_t g) { return g != ::getegid(); });
+        if (other == groups + std::max(count, 0))
+            QSKIP("this user belongs to no second group to give the hive to");
+        group = *other;
+    }
     TempPrefix prefix(kBody);
     const QByteArray path = QFile::encodeName(prefix.path(QStringLiteral("system.reg")));
-    QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    QCOMPARE(::chown(path.constData(), owner, group), 0);
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
     HiveFiles files(prefix.dir());
     QVERIFY(files.hive(HiveId::LocalMachine)
                 ->setValue(QStringLiteral("Software\\Vendor"), dword(QStringLiteral("A"), 4)));
@@ -415,8 +429,9 @@ void TestHiveFiles::saveKeepsTheOwner() {
     QVERIFY2(files.save(HiveId::LocalMachine, &error), qPrintable(error));
     struct stat st;
     QCOMPARE(::stat(path.constData(), &st), 0);
-    QCOMPARE(st.st_uid, uid_t(65534));
-    QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(st.st_uid, owner);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
     QVERIFY(prefix.read(QStringLiteral("system.reg")).contains("\"A\"=dword:00000004\n"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Where tests find committed fixtures, the built data files and the two binaries.
 inline QString testDataDir() {
@@ -17,4 +18,12 @@ inline QString veltraneRegBinary() {
 }
 inline QString veltraneBinary() {
     return QStringLiteral(VELTRANE_BINARY);
+}
+
+// Where a test saves a picture it renders: VELTRANE_SCREENSHOT_DIR/<name> when that names a
+// folder (for the pictures in docs/), else <name> in the test's own temporary folder, so that
+// runs by different users never share a file.
+inline QString picturePath(const QString& ownFolder, const QString& name) {
+    const QString shots = qEnvironmentVariable("VELTRANE_SCREENSHOT_DIR");
+    return (shots.isEmpty() ? ownFolder : shots) + QLatin1Char('/') + name;
 }

@@ -1,5 +1,6 @@
 #include "stores/Machine.h"
 #include "support/MessageBoxAnswers.h"
+#include "support/TweakFixture.h"
 #include "support/core/FakeWineServer.h"
 #include "support/core/IcmpAvailable.h"
 #include "support/core/TempPrefix.h"
@@ -89,12 +90,6 @@ QStringList ValuesOf(const QByteArray& hive, const QString& key, bool* found = n
         if (inKey && !line.isEmpty() && !line.startsWith(u'#')) out.append(line);
     }
     return out;
-}
-
-// The hive keeps values sorted by name as Wine does, whatever order they were written in.
-QStringList Sorted(QStringList lines) {
-    lines.sort(Qt::CaseInsensitive);
-    return lines;
 }
 
 // Stands in for the network: scripted statuses and round-trip times, and a record of each call.
@@ -669,6 +664,7 @@ void TestOptimizer::panelHasItsControls() {
              QStringLiteral("Make sure your connection to the internet is active!  Do not hit "
                             "the button if it isn't!"));
     QVERIFY(rig.panel.Label23->wordWrap());
+    QCOMPARE(LayoutProblems(rig.panel, QStringLiteral("optimizer")), QStringList());
 
     // The click runs the optimizer: with the placeholder it only complains.
     MessageBoxAnswers answers;

@@ -1,5 +1,7 @@
 #include "platform/files/FolderDelete.h"
 
+#include "platform/files/MountId.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -37,8 +39,9 @@ std::vector<std::string> namesIn(int folder) {
 }
 
 // Works through descriptors relative to the folder being emptied, so that a folder replaced by
-// a link while we work is never entered.
-void deleteContents(int folder, const std::function<void()>& visited) {
+// a link while we work is never entered, and stays on the folder's own mount: what is mounted
+// below it (a bind mount of the same file system included) is another tree and is not entered.
+void deleteContents(int folder, std::uint64_t mount, const std::function<void()>& visited) {
     std::vector<std::string> files;
     for (const std::string& name : namesIn(folder)) {
         if (visited) visited();
@@ -51,7 +54,11 @@ void deleteContents(int folder, const std::function<void()>& visited) {
         const int sub =
             ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;
-        deleteContents(sub, visited);
+        if (MountIdAt(sub, "") != mount) {
+            ::close(sub);
+            continue;
+        }
+        deleteContents(sub, mount, visited);
         ::close(sub);
         if (!readOnly(st)) ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
     }
@@ -68,10 +75,17 @@ void deleteContents(int folder, const std::function<void()>& visited) {
 
 void FolderDelete(const QString& strBaseFolder, bool blnContentOnly,
                   const std::function<void()>& visited) {
-    const QByteArray path = QFile::encodeName(strBaseFolder);
+    QByteArray path = QFile::encodeName(strBaseFolder);
+    // A trailing slash would make the kernel follow a link in place of the folder.
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return;
-    deleteContents(folder, visited);
+    const std::optional<std::uint64_t> mount = MountIdAt(folder, "");
+    if (!mount) {
+        ::close(folder);
+        return;
+    }
+    deleteContents(folder, *mount, visited);
     struct stat st;
     const bool keep = ::fstat(folder, &st) != 0 || readOnly(st);
     ::close(folder);

@@ -10,7 +10,8 @@
 // as read-only (its owner may not write it, which is how Wine shows the attribute) stays, and so
 // does a folder that still holds something. Symbolic links are never followed: a link is
 // deleted as a link, and nothing outside the folder is touched. A missing folder, or a link in
-// place of the folder, is left alone. `visited`, when given, is called once per entry, so that
+// place of the folder (with or without a trailing slash), is left alone. Nothing below a mount
+// point inside the folder is entered. `visited`, when given, is called once per entry, so that
 // a window can keep repainting through a long run.
 void FolderDelete(const QString& strBaseFolder, bool blnContentOnly,
                   const std::function<void()>& visited = {});

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +44,7 @@ private slots:
     void readOnlyFilesAndFoldersStay();
     void linksAreDeletedAsLinksAndTheirTargetsSurvive();
     void missingFolderOrLinkInItsPlaceIsLeftAlone();
+    void mountsInsideTheFolderAreNotEntered();
     void reportsEveryEntryVisited();
 };
 
@@ -122,9 +125,33 @@ void tst_FolderDelete::missingFolderOrLinkInItsPlaceIsLeftAlone() {
     Write(outside + QStringLiteral("/precious.txt"));
     const QString link = root.filePath(QStringLiteral("temp"));
     QVERIFY(QFile::link(outside, link));
-    FolderDelete(link, false);
-    QVERIFY(QFileInfo(link).isSymLink());
+    // A trailing slash would make the kernel follow the link.
+    for (const QString& asGiven : {link, link + QLatin1Char('/'), link + QStringLiteral("//")}) {
+        FolderDelete(asGiven, false);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(Tree(outside), QStringList{"precious.txt"});
+    }
+}
+
+// A bind mount of the same file system has the same device number as the folder it lies in;
+// only the mount ID tells it apart. What lies below it belongs to another tree.
+void tst_FolderDelete::mountsInsideTheFolderAreNotEntered() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    Write(outside + QStringLiteral("/precious.txt"));
+    Write(temp + QStringLiteral("/a.tmp"));
+    QDir().mkpath(temp + QStringLiteral("/sub/mounted"));
+    const QString mountPoint = temp + QStringLiteral("/sub/mounted");
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("--bind"), outside, mountPoint}) != 0)
+        QSKIP("mounting needs root and a mount namespace that allows it");
+    auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
+    });
+    FolderDelete(temp, true);
     QCOMPARE(Tree(outside), QStringList{"precious.txt"});
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/a.tmp")));
 }
 
 void tst_FolderDelete::reportsEveryEntryVisited() {

@@ -4,6 +4,7 @@
 #include "platform/machine/Prefix.h"
 #include "platform/registry/HiveFiles.h"
 #include "platform/shell/ShellNamespace.h"
+#include "platform/urlcache/IndexTemporary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -101,41 +102,52 @@ Fd openFileFolder(const QString& containerFolder, const QByteArray& directory) {
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool writeAll(int fd, const QByteArray& data) {
+// Put in place of the error when a Wine server started on the machine while the new index was
+// written: the server would never see the change.
+constexpr int kWineStarted = -1;
+
+// Writes data to a new file beside path, flushes it and renames it over path; 0, kWineStarted
+// or an errno value.
+int replaceFile(const QString& path, const QByteArray& data, const UrlCache::WriteFunction& write,
+                const std::function<bool()>& wineRunning) {
+    const QFileInfo info(path);
+    const Fd dir(::open(QFile::encodeName(info.absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.ok()) return errno;
+    const QByteArray target = QFile::encodeName(info.fileName());
+    QByteArray temporary;
+    const Fd fd(IndexTemporary::Create(dir.get(), &temporary));
+    if (!fd.ok()) return errno;
+    const auto fail = [&](int error) {
+        ::unlinkat(dir.get(), temporary.constData(), 0);
+        return error;
+    };
+    // The new index keeps the old one's mode and, where we may give it, its owner: root erasing
+    // a user's cache must not leave an index the user's Wine cannot open.
+    struct stat st;
+    if (::fstatat(dir.get(), target.constData(), &st, 0) == 0) {
+        if (::fchmod(fd.get(), st.st_mode & 0777) != 0) return fail(errno);
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd.get(), st.st_uid, st.st_gid) != 0 && errno != EPERM)
+            return fail(errno);
+    }
     const char* p = data.constData();
-    qsizetype left = data.size();
+    qint64 left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const qint64 n = write(fd.get(), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) return fail(EIO);
         p += n;
         left -= n;
     }
-    return true;
-}
-
-// Writes data beside path, flushes it and renames it over path; 0 or an errno value.
-int replaceFile(const QString& path, const QByteArray& data) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".tmp";
-    struct stat st;
-    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 0777) : 0644;
-    const int fd =
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (!writeAll(fd, data) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        return error;
-    }
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) ::fsync(dir.get());
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    // Looked for again right before the change becomes visible, as the registry's writes do.
+    if (wineRunning()) return fail(kWineStarted);
+    if (::renameat(dir.get(), temporary.constData(), dir.get(), target.constData()) != 0)
+        return fail(errno);
+    // The rename itself must reach the disk before any cached file goes.
+    if (::fsync(dir.get()) != 0) return errno;
     return 0;
 }
 
@@ -160,6 +172,9 @@ struct UrlCache::Impl {
     ShellNamespace shell;
     Slot containers[3];
     RemovableCheck removable;
+    WriteFunction write = [](int fd, const char* data, qint64 size) -> qint64 {
+        return ::write(fd, data, size_t(size));
+    };
 
     QString folder(Container c) const {
         static const struct {
@@ -332,6 +347,14 @@ bool UrlCache::CanChange(QString* why) const {
 }
 
 bool UrlCache::Commit(QString* error) {
+    // What a run killed before its rename left goes, whether or not this run changes anything.
+    for (Container c : kContainers) {
+        const QString folder = d->folder(c);
+        const Fd dir(folder.isEmpty() ? -1
+                                      : ::open(QFile::encodeName(folder).constData(),
+                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.ok()) IndexTemporary::RemoveStale(dir.get());
+    }
     if (!HasChanges()) return true;
     QString why;
     if (!CanChange(&why)) {
@@ -351,7 +374,13 @@ bool UrlCache::Commit(QString* error) {
         };
         if (!(signatureOf(path) == s.signature))
             return fail(QStringLiteral("the file changed on disk since it was read; try again"));
-        if (const int e = replaceFile(path, s.index->data())) return fail(systemError(e));
+        const int e = replaceFile(path, s.index->data(), d->write,
+                                  [&] { return WineServerRunning(d->prefix.dir()); });
+        if (e == kWineStarted)
+            return fail(QStringLiteral("Wine started on %1 while it was written, so it was "
+                                       "left as it was")
+                            .arg(d->prefix.dir()));
+        if (e != 0) return fail(systemError(e));
         d->deleteFiles(c, s.files);
         s.files.clear();
         s.signature = signatureOf(path);
@@ -362,4 +391,8 @@ bool UrlCache::Commit(QString* error) {
 
 void UrlCache::SetRemovableCheck(RemovableCheck check) {
     d->removable = std::move(check);
+}
+
+void UrlCache::SetWriteFunction(WriteFunction write) {
+    d->write = std::move(write);
 }

@@ -54,15 +54,21 @@ public:
     // False with *why while a Wine server runs on the machine: it may hold the containers mapped
     // and would never see a change.
     bool CanChange(QString* why = nullptr) const;
-    // Writes every changed container (a new file beside the old one, flushed, renamed over it),
-    // then deletes the cached files of the removed entries. Refused while a Wine server runs on
-    // the machine, and for a container whose file changed on disk since it was read. False with
+    // Writes every changed container (a new file created exclusively beside the old one under a
+    // name no one can guess, flushed, renamed over it), then deletes the cached files of the
+    // removed entries. Refused while a Wine server runs on the machine (looked for again right
+    // before each rename), and for a container whose file changed on disk since it was read.
+    // Temporary files that killed runs left beside the index files are removed. False with
     // *error naming the file; containers written before the failure stay written.
     bool Commit(QString* error = nullptr);
 
     // Whether a cached file can be deleted (its folder writable); tests replace it.
     using RemovableCheck = std::function<bool(const QString& hostPath)>;
     void SetRemovableCheck(RemovableCheck check);
+    // The low-level write of a new index file (as POSIX write()); tests replace it to fail or to
+    // look at the disk while the index is being written.
+    using WriteFunction = std::function<qint64(int fd, const char* data, qint64 size)>;
+    void SetWriteFunction(WriteFunction write);
 
 private:
     struct Impl;

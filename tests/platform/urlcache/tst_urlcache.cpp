@@ -18,7 +18,9 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace UrlCacheFixture;
 
@@ -99,6 +101,12 @@ private slots:
     void linkInTheCacheIsNotFollowed();
     void removedCookieByAnyContainer();
     void nothingChangesWhileWineRuns();
+    void wineStartedDuringTheWriteChangesNothing();
+    void cachedFilesGoOnlyOnceTheIndexIsOnDisk();
+    void failedWriteKeepsIndexAndFiles();
+    void plantedTemporaryNamesAreNeverWritten_data();
+    void plantedTemporaryNamesAreNeverWritten();
+    void staleTemporariesAreRemoved();
     void fileChangedOnDiskIsNotOverwritten();
     void changedFileIsReadAgain();
     void winInetEnumeration();
@@ -290,6 +298,143 @@ void tst_UrlCache::nothingChangesWhileWineRuns() {
     QVERIFY(m.cache->CanChange());
     QVERIFY(m.cache->Commit(&error));
     QVERIFY(!m.exists(ContentDir() + QStringLiteral("/RKX4LJ9P/to-delete[0].txt")));
+}
+
+void tst_UrlCache::wineStartedDuringTheWriteChangesNothing() {
+    Machine m;
+    FakeWineServer server(m.temp.dir());
+    const QByteArray before = m.index(ContentDir());
+    m.cache->SetWriteFunction([&](int fd, const char* data, qint64 size) -> qint64 {
+        if (!server.start()) return -1;
+        return ::write(fd, data, size_t(size));
+    });
+    QVERIFY(m.cache->Remove("http://fixture.test/to-delete.txt"));
+    QString error;
+    QVERIFY(!m.cache->Commit(&error));
+    QVERIFY2(error.contains(QLatin1String("Wine started on ") + m.temp.dir()), qPrintable(error));
+    QCOMPARE(m.index(ContentDir()), before);
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/RKX4LJ9P/to-delete[0].txt")));
+    QCOMPARE(QDir(m.temp.path(ContentDir())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("index.dat")});
+}
+
+void tst_UrlCache::cachedFilesGoOnlyOnceTheIndexIsOnDisk() {
+    Machine m;
+    const QString cached = ContentDir() + QStringLiteral("/RKX4LJ9P/to-delete[0].txt");
+    const QByteArray before = m.index(ContentDir());
+    int writes = 0;
+    m.cache->SetWriteFunction([&](int fd, const char* data, qint64 size) -> qint64 {
+        ++writes;
+        // While the new index is written, the old one and every cached file are still there.
+        if (!m.exists(cached) || m.index(ContentDir()) != before) return -1;
+        // A file of its own, made for this write: no other name reaches it.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return -1;
+        return ::write(fd, data, size_t(size));
+    });
+    QVERIFY(m.cache->Remove("http://fixture.test/to-delete.txt"));
+    QString error;
+    QVERIFY2(m.cache->Commit(&error), qPrintable(error));
+    QVERIFY(writes > 0);
+    QVERIFY(!m.exists(cached));
+    QVERIFY(!m.index(ContentDir()).contains("to-delete"));
+}
+
+void tst_UrlCache::failedWriteKeepsIndexAndFiles() {
+    Machine m;
+    const QByteArray before = m.index(ContentDir());
+    m.cache->SetWriteFunction([](int, const char*, qint64) -> qint64 {
+        errno = ENOSPC;
+        return -1;
+    });
+    QVERIFY(m.cache->Remove("http://fixture.test/to-delete.txt"));
+    QVERIFY(m.cache->Remove("http://www.example.org/images/logo.gif"));
+    QString error;
+    QVERIFY(!m.cache->Commit(&error));
+    QVERIFY2(error.contains(m.temp.path(IndexOf(ContentDir()))), qPrintable(error));
+    QCOMPARE(m.index(ContentDir()), before);
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/RKX4LJ9P/to-delete[0].txt")));
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/ZZPUSM0W/logo[0].gif")));
+    QCOMPARE(QDir(m.temp.path(ContentDir())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("index.dat")});
+}
+
+void tst_UrlCache::plantedTemporaryNamesAreNeverWritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    for (const char* name : {"index.dat.tmp", ".index.dat.Ab12Cd"}) {
+        for (const char* kind : {"hard link", "fifo", "link to file", "link to root",
+                                 "link to ancestor", "dangling link", "folder"})
+            QTest::addRow("%s %s", name, kind) << QString::fromLatin1(name) << kind;
+    }
+}
+
+void tst_UrlCache::plantedTemporaryNamesAreNeverWritten() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    Machine m;
+    QTemporaryDir outside;
+    const QString sentinel = outside.filePath(QStringLiteral("sentinel"));
+    QFile f(sentinel);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    const QString planted = m.temp.path(ContentDir() + QLatin1Char('/') + name);
+    const QByteArray at = QFile::encodeName(planted);
+    if (kind == QLatin1String("hard link")) {
+        if (::link(QFile::encodeName(sentinel).constData(), at.constData()) != 0)
+            QSKIP("the test's folders lie on different file systems");
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(at.constData(), 0644), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(planted));
+    } else {
+        const QString target = kind == QLatin1String("link to file")   ? sentinel
+                               : kind == QLatin1String("link to root") ? QStringLiteral("/")
+                               : kind == QLatin1String("link to ancestor")
+                                   ? QStringLiteral("../..")
+                                   : outside.filePath(QStringLiteral("missing"));
+        QVERIFY(QFile::link(target, planted));
+    }
+    struct stat was;
+    QCOMPARE(::lstat(at.constData(), &was), 0);
+
+    QVERIFY(m.cache->Remove("http://fixture.test/to-delete.txt"));
+    QString error;
+    QVERIFY2(m.cache->Commit(&error), qPrintable(error));
+    QVERIFY(!m.index(ContentDir()).contains("to-delete"));
+    // What was planted is there as it was, and nothing reached through it changed.
+    struct stat now;
+    QCOMPARE(::lstat(at.constData(), &now), 0);
+    QCOMPARE(now.st_ino, was.st_ino);
+    QCOMPARE(now.st_mode, was.st_mode);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("missing"))));
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/RKX4LJ9P/index[0].html")));
+}
+
+void tst_UrlCache::staleTemporariesAreRemoved() {
+    Machine m;
+    // Left by killed runs: the old fixed name and ours.
+    m.temp.write(ContentDir() + QStringLiteral("/index.dat.tmp"), "half");
+    m.temp.write(CookiesDir() + QStringLiteral("/.index.dat.Xy34Zw"), "half");
+    // Not ours: another name, and a write still running (its file locked).
+    m.temp.write(ContentDir() + QStringLiteral("/.index.dat.toolong1"), "other");
+    m.temp.write(ContentDir() + QStringLiteral("/.index.dat.Live12"), "live");
+    const int live = ::open(QFile::encodeName(m.temp.path(ContentDir() + "/.index.dat.Live12")),
+                            O_RDONLY | O_CLOEXEC);
+    QVERIFY(live >= 0);
+    QCOMPARE(::flock(live, LOCK_EX), 0);
+
+    // A run that changes nothing clears them too.
+    QVERIFY(m.cache->Commit());
+    ::close(live);
+    QVERIFY(!m.exists(ContentDir() + QStringLiteral("/index.dat.tmp")));
+    QVERIFY(!m.exists(CookiesDir() + QStringLiteral("/.index.dat.Xy34Zw")));
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/.index.dat.toolong1")));
+    QVERIFY(m.exists(ContentDir() + QStringLiteral("/.index.dat.Live12")));
+    QCOMPARE(m.cache->Entries(UrlCache::Content).size(), Entries(QStringLiteral("content")).size());
 }
 
 void tst_UrlCache::fileChangedOnDiskIsNotOverwritten() {

@@ -7,8 +7,9 @@
 #      still there (a container Wine found inconsistent would have been wiped), the deleted
 #      cookie gone and the other still given; Wine then adds entries again;
 #   4. msiecfexport (libmsiecf-utils), when installed, reads the changed content index;
-#   5. the tool registers erase.exe in RunOnce, and `wineboot --restart` runs it: the cache
-#      folders are emptied and the RunOnce value is gone.
+#   5. the tool registers erase.exe in RunOnce, and `wineboot --restart` runs it: the cached
+#      files no entry lists are gone, every entry Wine lists and its file (the kept cookie too)
+#      and the content container's folders are still there, and the RunOnce value is gone.
 # Needs wine, wineboot, wineserver and x86_64-w64-mingw32-gcc (Debian wine, gcc-mingw-w64-x86-64).
 #
 #   tools/wine-urlcache/check.sh              builds in ./build beside this folder's parent
@@ -101,15 +102,28 @@ else
     echo "skip msiecfexport (libmsiecf-utils) is not installed"
 fi
 
+# Files no entry lists, as a removal leaves them when Windows still held the file.
+content_dirs=$(cd "$cache/INetCache/Content.IE5" && find . -mindepth 1 -type d | sort)
+first_dir=$(echo "$content_dirs" | head -1)
+echo lost >"$cache/INetCache/Content.IE5/$first_dir/lost[0].html"
+echo lost >"$cache/INetCookies/ABCD1234.txt"
+listed_before_restart=$(wine_list | entries)
+files_before_restart=$(files | grep -v -e 'lost\[0\]\.html$' -e 'ABCD1234\.txt$')
 VELTRANE_APP_DIR=$build "$tool" "$WINEPREFIX" register-erase
 wineboot --restart >"$work/restart.log" 2>&1
 wineserver -w
-check "wineboot --restart ran erase.exe: the cache folders are empty" "" \
-    "$(cd "$cache" && find INetCache/Content.IE5 INetCookies History -mindepth 1)"
+check "wineboot --restart ran erase.exe: the files no entry lists are gone" "" \
+    "$(files | grep -e 'lost\[0\]\.html$' -e 'ABCD1234\.txt$' || true)"
+check "every entry and its cached file is kept, the kept cookie included" \
+    "$listed_before_restart
+$files_before_restart" "$(wine_list | entries)
+$(files)"
+check "the content container keeps its folders" "$content_dirs" \
+    "$(cd "$cache/INetCache/Content.IE5" && find . -mindepth 1 -type d | sort)"
 check "Windows removed the RunOnce value" "" "$(grep -F '"Veltrane"=' "$WINEPREFIX/system.reg" || true)"
 wine "$work/fill.exe"
 wineserver -w
-check "Wine makes new containers after the erase" "$(echo "$before" | entries)" \
+check "Wine adds entries again after the erase" "$(echo "$before" | entries)" \
     "$(wine_list | entries)"
 
 exit $failed

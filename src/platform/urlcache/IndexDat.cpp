@@ -61,7 +61,6 @@ constexpr quint32 kUrlRecordFixed = 0x60;
 constexpr quint32 kRedirectUrl = 0x10;
 
 constexpr quint32 kStickyEntry = 0x4;
-constexpr quint32 kPendingDelete = 0x400000;
 // A lock older than a day is taken for a program that died holding it (100 ns units).
 constexpr quint64 kLockLifetime = 24ull * 60 * 60 * 10'000'000;
 
@@ -291,6 +290,14 @@ QList<UrlCacheRecord> IndexDat::Records() const {
     return out;
 }
 
+QList<QByteArray> IndexDat::Directories() const {
+    const Reader r{m_data};
+    QList<QByteArray> out;
+    const quint32 count = std::min(r.u32(kDirectoryCount), kMaxDirectories);
+    for (quint32 i = 0; i < count; ++i) out.append(directoryName(r, i));
+    return out;
+}
+
 qsizetype IndexDat::liveIndex(const QByteArray& url) const {
     const auto it = m_byUrl.constFind(url);
     if (it == m_byUrl.constEnd()) return -1;
@@ -352,8 +359,8 @@ IndexDat::RemoveResult IndexDat::Remove(const QByteArray& url, LocalFile file,
         return RemoveResult::Removed;
     }
     if ((e.key & kSlotFlagBits) == kSlotLocked && nowFileTime - e.record.accessed < kLockLifetime) {
-        put32(o + kType, r.u32(o + kType) | kPendingDelete);
-        m_entries[index].record.type |= kPendingDelete;
+        put32(o + kType, r.u32(o + kType) | kPendingDeleteType);
+        m_entries[index].record.type |= kPendingDeleteType;
         m_modified = true;
         return RemoveResult::Locked;
     }

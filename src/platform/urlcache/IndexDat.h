@@ -52,6 +52,9 @@ public:
 
     // The live entries in the order of the hash tables.
     QList<UrlCacheRecord> Records() const;
+    // The names of the cache subfolders the header lists (Content.IE5's four random names; none
+    // for Cookies and History), as stored.
+    QList<QByteArray> Directories() const;
     // The live entry with this URL (compared byte for byte), or null.
     const UrlCacheRecord* Find(const QByteArray& url) const;
 
@@ -74,6 +77,8 @@ public:
     // from the file. nowFileTime decides whether a lock is older than a day.
     RemoveResult Remove(const QByteArray& url, LocalFile file, quint64 nowFileTime);
 
+    // The type bit of an entry removed while in use: Wine deletes it once it is no longer locked.
+    static constexpr quint32 kPendingDeleteType = 0x400000;
     static constexpr quint32 kBlockSize = 0x80;
     static constexpr quint32 kFirstBlock = 0x4000;
 

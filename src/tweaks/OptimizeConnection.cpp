@@ -32,6 +32,10 @@ const QString EchoFailedText = QStringLiteral("Error connecting to remote server
 const QString NotSavedText = QStringLiteral("Your internet tweaks were not saved!");
 const QString CannotOpenKeyText = QStringLiteral("Cannot open key");
 const QString SavedText = QStringLiteral("Internet Tweaks have been saved to the registry!");
+const QString NoKeyText =
+    QStringLiteral("This machine has no key for these values, so they were not written:");
+const QString LocalMachine = QStringLiteral("HKEY_LOCAL_MACHINE\\");
+const QString CurrentUser = QStringLiteral("HKEY_CURRENT_USER\\");
 const QString WriteFailedText =
     QStringLiteral("Internet Tweaks could not be saved to the registry:");
 const QString EchoSuccessText = QStringLiteral("0   [ ip success ]");
@@ -41,6 +45,10 @@ const QString LastEchoPayload = QStringLiteral("largeping");
 
 qint64 RoundHalfEven(double value) {
     return qint64(std::nearbyint(value));
+}
+
+QString UnresolvedText(const QString& host) {
+    return QStringLiteral("The name %1 could not be resolved.").arg(host);
 }
 
 QString BadSpeedText(const QString& text) {
@@ -188,10 +196,14 @@ bool ConnectionOptimizer::MeasureLatency(qint32 (&r)[3]) {
     for (int k = 0; k < 3; ++k) {
         if (!PauseAndGoOn(2)) return false;
         if (!m_probe.SocketsStartup()) continue;
-        const QString address = m_probe.ResolveHost(EchoTargetHost(m_ctx.registry));
-        const qint32 status =
-            m_probe.SendPing(address, k < 2 ? EchoPayload : LastEchoPayload, reply);
-        const QString text = PingStatusText(status);
+        const QString host = EchoTargetHost(m_ctx.registry);
+        const QString address = m_probe.ResolveHost(host);
+        // The echo facility would call the empty address of an unknown name a bad IP format;
+        // the user needs to hear that the name itself was not found.
+        const QString text = address.isEmpty()
+                                 ? UnresolvedText(host)
+                                 : PingStatusText(m_probe.SendPing(
+                                       address, k < 2 ? EchoPayload : LastEchoPayload, reply));
         r[k] = reply.RoundTripTime;
         m_probe.SocketsCleanup();
         if (text != EchoSuccessText) {
@@ -207,8 +219,22 @@ bool ConnectionOptimizer::MeasureLatency(qint32 (&r)[3]) {
 void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe) {
     RegistryStore& reg = m_ctx.registry;
     m_ctx.failures.clear();
+    // A machine may lack some of the keys (Wine makes no Parameters and no NetTrans key); their
+    // values are named in the result instead of being reported as saved.
+    QStringList notWritten;
+    bool anyWritten = false;
+    auto openKey = [&](RootKey hive, const QString& path, const QStringList& values) {
+        const HKEY key = reg.OpenKey(hive, path, KEY_SET_VALUE);
+        if (key == 0) {
+            notWritten.append((hive == HKEY_LOCAL_MACHINE ? LocalMachine : CurrentUser) + path +
+                              QStringLiteral(": ") + values.join(QStringLiteral(", ")));
+        } else {
+            anyWritten = true;
+        }
+        return key;
+    };
 
-    HKEY key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::Mstcp, KEY_SET_VALUE);
+    HKEY key = openKey(HKEY_LOCAL_MACHINE, OptimizerKeys::Mstcp, OptimizerKeys::MstcpValues);
     reg.WriteText(key, OptimizerKeys::Tcp1323Opts,
                   window.W > 65535 ? QStringLiteral("1") : QStringLiteral("0"));
     reg.WriteText(key, OptimizerKeys::DefaultRcvWindow, QString::number(window.W));
@@ -219,38 +245,51 @@ void ConnectionOptimizer::WriteSettings(const ReceiveWindow& window, bool pppoe)
                   window.S == 56 ? QStringLiteral("128") : QStringLiteral("64"));
     reg.CloseKey(key);
 
-    key = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::MstcpParameters, KEY_SET_VALUE);
+    key = openKey(HKEY_LOCAL_MACHINE, OptimizerKeys::MstcpParameters, {OptimizerKeys::MaxDupAcks});
     reg.WriteDword(key, OptimizerKeys::MaxDupAcks, 2);
     reg.CloseKey(key);
 
     reg.DeleteKey(HKEY_LOCAL_MACHINE, OptimizerKeys::RemoteTasks);
 
-    key = reg.OpenKey(HKEY_CURRENT_USER, OptimizerKeys::InternetSettings, KEY_SET_VALUE);
+    key =
+        openKey(HKEY_CURRENT_USER, OptimizerKeys::InternetSettings,
+                {OptimizerKeys::MaxConnectionsPerServer, OptimizerKeys::MaxConnectionsPer10Server});
     reg.WriteDword(key, OptimizerKeys::MaxConnectionsPerServer, 24);
     reg.WriteDword(key, OptimizerKeys::MaxConnectionsPer10Server, 32);
     reg.CloseKey(key);
 
     const HKEY netTrans = reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans, KEY_READ);
     if (netTrans == 0) {
-        Show(CannotOpenKeyText, vbOKOnly, AppTitle);
-        ReportWriteFailures();
-        return;
+        const QString path = LocalMachine + OptimizerKeys::NetTrans;
+        Show(CannotOpenKeyText + u' ' + path, vbOKOnly, AppTitle);
+        notWritten.append(path + QStringLiteral(": ") + OptimizerKeys::MaxMTU);
+    } else {
+        const QString mtu = window.S == 56 ? QStringLiteral("576")
+                            : pppoe        ? QStringLiteral("1480")
+                                           : QStringLiteral("1500");
+        for (quint32 index = 0;; ++index) {
+            const std::optional<QString> name = reg.EnumSubkey(netTrans, index);
+            if (!name) break;
+            key = openKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans + u'\\' + *name,
+                          {OptimizerKeys::MaxMTU});
+            reg.WriteText(key, OptimizerKeys::MaxMTU, mtu);
+            reg.CloseKey(key);
+        }
+        reg.CloseKey(netTrans);
     }
-    const QString mtu = window.S == 56 ? QStringLiteral("576")
-                        : pppoe        ? QStringLiteral("1480")
-                                       : QStringLiteral("1500");
-    for (quint32 index = 0;; ++index) {
-        const std::optional<QString> name = reg.EnumSubkey(netTrans, index);
-        if (!name) break;
-        key =
-            reg.OpenKey(HKEY_LOCAL_MACHINE, OptimizerKeys::NetTrans + u'\\' + *name, KEY_SET_VALUE);
-        reg.WriteText(key, OptimizerKeys::MaxMTU, mtu);
-        reg.CloseKey(key);
-    }
-    reg.CloseKey(netTrans);
 
     if (ReportWriteFailures()) return;
-    Show(SavedText, vbInformation | vbOKOnly, AppTitle);
+    const QString missing = notWritten.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\r\n\r\n") + NoKeyText + QStringLiteral("\r\n") +
+                                      notWritten.join(QStringLiteral("\r\n"));
+    if (!anyWritten) {
+        Show(NotSavedText + missing, vbCritical | vbOKOnly, AppTitle);
+        return;
+    }
+    // What did reach the machine takes effect after a restart, whatever it lacked.
+    Show(SavedText + missing, (notWritten.isEmpty() ? vbInformation : vbExclamation) | vbOKOnly,
+         AppTitle);
     m_ctx.RestartPending = true;
 }
 

@@ -114,6 +114,7 @@ private slots:
     void panelRemoveWithNothingFound();
     void panelRemoveAfterSearch();
     void panelRemoveFailureKeepsTheList();
+    void panelRetryAfterFailureReportsOnlyItsOwnResult();
     void panelFits();
 };
 
@@ -288,6 +289,29 @@ void tst_SharedDllFinder::panelRemoveFailureKeepsTheList() {
     QVERIFY2(text.contains(m.temp.path(QStringLiteral("system.reg"))), qPrintable(text));
     QCOMPARE(answers.shown().first().flags, int(vbCritical));
     QCOMPARE(Items(panel.List1), kMissing);
+}
+
+// The failure of the first attempt is history once Wine has ended: the retry removes the
+// entries and says so, without the old failure.
+void tst_SharedDllFinder::panelRetryAfterFailureReportsOnlyItsOwnResult() {
+    DllMachine m;
+    SharedDllPanel panel(m.ctx());
+    panel.Command11_Click();
+    MessageBoxAnswers answers;
+    {
+        FakeWineServer server(m.temp.dir());
+        QVERIFY(server.start());
+        panel.Command31_Click();
+    }
+    QCOMPARE(answers.shown().size(), 1);
+    QCOMPARE(answers.shown().first().flags, int(vbCritical));
+    answers.clear();
+    panel.Command31_Click();
+    QCOMPARE(answers.texts(),
+             QStringList{"Invalid Shared DLL Registry Entries have been removed."});
+    QCOMPARE(answers.shown().first().flags, int(vbInformation));
+    QCOMPARE(panel.List1->count(), 0);
+    QCOMPARE(m.Names().size(), 4);
 }
 
 void tst_SharedDllFinder::panelFits() {

@@ -44,6 +44,11 @@ const QString PppoeQuestion = QStringLiteral(
     "However, if you have PPPOE and you leave the box unchecked you could render your "
     "connection unusable.\r\n\r\nDo you want me to check the box for you and continue?");
 const QString SavedText = QStringLiteral("Internet Tweaks have been saved to the registry!");
+const QString NotSavedText = QStringLiteral("Your internet tweaks were not saved!");
+const QString NoKeyText =
+    QStringLiteral("This machine has no key for these values, so they were not written:");
+const QString CannotOpenNetTrans = QStringLiteral(
+    "Cannot open key HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class\\NetTrans");
 
 QByteArray Key(const QString& path, const QByteArray& values = {}) {
     QByteArray escaped = path.toLatin1();
@@ -100,6 +105,7 @@ public:
     QList<qint32> rtts;
     QStringList hosts;
     QStringList payloads;
+    QString address = QStringLiteral("192.0.2.1");  // what every name resolves to
     QList<const EchoReply*> records;
     int cleanups = 0;
     std::function<void()> duringPing;
@@ -108,7 +114,7 @@ public:
     void SocketsCleanup() override { ++cleanups; }
     QString ResolveHost(const QString& name) override {
         hosts.append(name);
-        return QStringLiteral("192.0.2.1");
+        return address;
     }
     qint32 SendPing(const QString&, const QString& payload, EchoReply& reply) override {
         const int k = int(payloads.size());
@@ -123,6 +129,12 @@ public:
 private:
     int m_startupCalls = 0;
 };
+
+// The hive Wine 8 wrote for a new prefix.
+QByteArray WineHive(const char* name) {
+    QFile f(testDataDir() + QStringLiteral("/platform/fixtures/wine8/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A machine, the optimizer panel on it and an optimizer that waits for nothing.
 struct Rig {
@@ -172,8 +184,9 @@ private slots:
     void yesChecksTheBoxAndUsesPppoe();
     void failingSecondPassWritesNothing();
     void skippedPassCountsAsZero();
-    void missingNetTransStopsBeforeSuccess_data();
-    void missingNetTransStopsBeforeSuccess();
+    void unresolvedNameIsNamed();
+    void missingKeysAreNamed_data();
+    void missingKeysAreNamed();
     void netTransWithoutSubkeysStillSucceeds();
     void hiveThatCannotBeWrittenIsReported();
     void failureIsNotReportedAgain();
@@ -485,27 +498,97 @@ void TestOptimizer::skippedPassCountsAsZero() {
     QCOMPARE(answers.texts().last(), SavedText);
 }
 
-void TestOptimizer::missingNetTransStopsBeforeSuccess_data() {
-    QTest::addColumn<bool>("pendingBefore");
-    QTest::newRow("flag clear") << false;
-    QTest::newRow("flag set") << true;
+// A name without an address is reported as such, not as the echo facility's bad IP format of
+// the empty address it would be handed.
+void TestOptimizer::unresolvedNameIsNamed() {
+    Rig rig(SystemHive(), UserHive("nowhere.invalid"));
+    rig.Speed(QStringLiteral("1500"));
+    rig.panel.Check9->setChecked(true);
+    rig.probe.address.clear();
+    const QByteArray system = rig.SystemFile();
+    MessageBoxAnswers answers;
+    rig.optimizer->OptimizeConnection();
+    QCOMPARE(answers.texts(),
+             QStringList({QStringLiteral("Error connecting to remote server.   Error:  The name "
+                                         "nowhere.invalid could not be resolved."),
+                          NotSavedText}));
+    QCOMPARE(rig.probe.hosts, QStringList(QStringLiteral("nowhere.invalid")));
+    QVERIFY(rig.probe.payloads.isEmpty());
+    QCOMPARE(rig.probe.cleanups, 1);
+    QVERIFY(!rig.panel.TestWindow());
+    QCOMPARE(rig.SystemFile(), system);
+    QVERIFY(!rig.machine.ctx.RestartPending);
 }
 
-void TestOptimizer::missingNetTransStopsBeforeSuccess() {
-    QFETCH(bool, pendingBefore);
-    Rig rig(SystemHive(false));
+// A machine that lacks some of the keys gets what it has; the run names the NetTrans key it
+// could not open and then says which values went nowhere. Only a run that wrote something
+// asks for the restart.
+void TestOptimizer::missingKeysAreNamed_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("restart");
+    const QString parameters = QStringLiteral(
+        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\\Parameters: "
+        "MaxDupAcks");
+    const QString netTrans = QStringLiteral(
+        "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class\\NetTrans: MaxMTU");
+    QTest::newRow("no NetTrans")
+        << SystemHive(false) << UserHive()
+        << QStringList({CannotOpenNetTrans, SavedText + "\r\n\r\n" + NoKeyText + "\r\n" + netTrans})
+        << int(vbExclamation) << true;
+    // Wine makes MSTCP and Internet Settings, but neither Parameters nor NetTrans.
+    QTest::newRow("made by Wine") << WineHive("system.reg") << WineHive("user.reg")
+                                  << QStringList({CannotOpenNetTrans,
+                                                  SavedText + "\r\n\r\n" + NoKeyText + "\r\n" +
+                                                      parameters + "\r\n" + netTrans})
+                                  << int(vbExclamation) << true;
+    QTest::newRow("none of the keys")
+        << QByteArray() << QByteArray()
+        << QStringList(
+               {CannotOpenNetTrans,
+                NotSavedText + "\r\n\r\n" + NoKeyText + "\r\n" +
+                    QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\"
+                                   "MSTCP: Tcp1323Opts, DefaultRcvWindow, PMTUDiscovery, "
+                                   "PMTUBlackHoleDetect, SackOpts, DefaultTTL\r\n") +
+                    parameters +
+                    QStringLiteral("\r\nHKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                   "CurrentVersion\\Internet Settings: MaxConnectionsPerServer, "
+                                   "MaxConnectionsPer1_0Server\r\n") +
+                    netTrans})
+        << int(vbCritical) << false;
+}
+
+void TestOptimizer::missingKeysAreNamed() {
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, user);
+    QFETCH(QStringList, texts);
+    QFETCH(int, flags);
+    QFETCH(bool, restart);
+    Rig rig;
+    rig.temp.write(QStringLiteral("system.reg"), system.startsWith("WINE REGISTRY")
+                                                     ? system
+                                                     : TempPrefix::systemHeader() + system);
+    rig.temp.write(QStringLiteral("user.reg"),
+                   user.startsWith("WINE REGISTRY") ? user : TempPrefix::userHeader() + user);
     rig.Speed(QStringLiteral("8000"));
     rig.panel.Check9->setChecked(true);
     rig.probe.rtts = {100, 100, 100};
-    rig.machine.ctx.RestartPending = pendingBefore;
     MessageBoxAnswers answers;
     rig.optimizer->OptimizeConnection();
-    QCOMPARE(answers.texts(), QStringList(QStringLiteral("Cannot open key")));
+    QCOMPARE(answers.texts(), texts);
     QCOMPARE(answers.shown().at(0).flags, int(vbOKOnly));
-    QCOMPARE(rig.machine.ctx.RestartPending, pendingBefore);
-    QVERIFY(rig.Hklm(MstcpKey).contains(QStringLiteral("\"DefaultRcvWindow\"=\"149760\"")));
-    QCOMPARE(rig.Hklm(ParametersKey), QStringList(QStringLiteral("\"MaxDupAcks\"=dword:00000002")));
-    QCOMPARE(ValuesOf(rig.UserFile(), InternetSettingsKey).size(), 2);
+    QCOMPARE(answers.shown().at(1).flags, flags | vbOKOnly);
+    QCOMPARE(rig.machine.ctx.RestartPending, restart);
+    bool found = false;
+    const QStringList mstcp = rig.Hklm(MstcpKey, &found);
+    QCOMPARE(mstcp.contains(QStringLiteral("\"DefaultRcvWindow\"=\"149760\"")), found);
+    QCOMPARE(ValuesOf(rig.UserFile(), InternetSettingsKey)
+                 .filter(QStringLiteral("MaxConnectionsPer"))
+                 .size(),
+             restart ? 2 : 0);
+    QVERIFY(!rig.SystemFile().contains("MaxMTU"));
 }
 
 void TestOptimizer::netTransWithoutSubkeysStillSucceeds() {

@@ -105,7 +105,8 @@ struct ErasedMachine {
                            ContentDir() + QStringLiteral("/VSBHO24A/sticky[0].css"),
                            ContentDir() + QStringLiteral("/3737V5WH/page[0]"),
                            ContentDir() + QStringLiteral("/3737V5WH/aaaaaaaaaend[0].htm"),
-                           CookiesDir() + QStringLiteral("/848MO24A.txt")};
+                           CookiesDir() + QStringLiteral("/848MO24A.txt"),
+                           CookiesDir() + QStringLiteral("/QQOMO24A.txt")};
     const QStringList unlisted{ContentDir() + QStringLiteral("/VSBHO24A/leaked[0].bin"),
                                ContentDir() + QStringLiteral("/ZZPUSM0W/logo[0].gif"),
                                ContentDir() + QStringLiteral("/RKX4LJ9P/lost[0].html"),
@@ -168,19 +169,15 @@ void tst_CacheFolderEraser::keptCookiesSurvive() {
     const MachineEnvironment environment(m.temp.dir());
     UrlCache cache(prefix, environment);
     QList<QByteArray> cookies;
-    for (const UrlCacheRecord& r : cache.Entries(UrlCache::Cookies)) {
-        cookies.append(r.url);
-        if (!r.localName.isEmpty())
-            QVERIFY2(
-                QFileInfo::exists(m.path(CookiesDir() + '/' + QString::fromLatin1(r.localName))) ||
-                    r.localName == "QQOMO24A.txt",
-                r.localName.constData());
-    }
+    for (const UrlCacheRecord& r : cache.Entries(UrlCache::Cookies)) cookies.append(r.url);
     QCOMPARE(cookies, (QList<QByteArray>{"Cookie:root@www.example.com/",
                                          "Cookie:root@tracker.example.net/"}));
     QCOMPARE(Read(m.path(CookiesDir() + QStringLiteral("/848MO24A.txt"))),
              Read(testDataDir() +
                   QStringLiteral("/platform/fixtures/ie-cache-wine8/INetCookies/848MO24A.txt")));
+    // Only the unlisted cookie file went.
+    QCOMPARE(Contents(m.path(CookiesDir())),
+             (QStringList{"848MO24A.txt", "QQOMO24A.txt", "index.dat"}));
 }
 
 void tst_CacheFolderEraser::folderHoldingMoreThanACacheIsLeftAlone_data() {

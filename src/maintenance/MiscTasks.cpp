@@ -12,9 +12,10 @@ using namespace modDialogs;
 void CleanWindowsTempFolder(AppContext& ctx, QWidget* owner) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     KeepPainting painting;
-    const QStringList notes = TempFolderCleaner(ctx, [&painting] { painting.Tick(); }).Clean();
+    const TempFolderCleaner::Result result =
+        TempFolderCleaner(ctx, [&painting] { painting.Tick(); }).Clean();
     QApplication::restoreOverrideCursor();
-    MsgBox(TempFolderCleaner::Message(notes), vbInformation, AppTitle, owner);
+    MsgBox(TempFolderCleaner::Message(result), TempFolderCleaner::Icon(result), AppTitle, owner);
 }
 
 void DisableCriticalUpdateNotification(AppContext& ctx, QWidget* owner) {

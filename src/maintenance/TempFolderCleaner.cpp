@@ -1,12 +1,18 @@
 #include "maintenance/TempFolderCleaner.h"
 
 #include "platform/files/FolderDelete.h"
+#include "platform/machine/DosPath.h"
 #include "platform/machine/MachineEnvironment.h"
 #include "platform/machine/Prefix.h"
+#include "platform/registry/HiveFiles.h"
 #include "stores/AppContext.h"
+#include "ui/modDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,37 +31,78 @@ QString Resolve(const QString& host) {
                                       : base + QLatin1Char('/') + info.fileName();
 }
 
-bool IsInside(const QString& path, const QString& folder) {
-    return path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+// Whether path lies strictly below folder. Whole path components are compared, so that a
+// sibling "<folder>-old" is not below folder.
+bool IsBelow(const QString& path, const QString& folder) {
+    if (folder == QLatin1String("/")) return path.size() > 1 && path.startsWith(folder);
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+bool IsAtOrBelow(const QString& path, const QString& folder) {
+    return path == folder || IsBelow(path, folder);
+}
+
+QString Join(const QString& folder, const QString& name) {
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// The first symbolic link on the way from a drive's root folder down to host (a path below
+// root); empty when there is none. What does not exist yet is no link.
+QString LinkOnTheWay(const QString& root, const QString& host) {
+    QString at = root;
+    for (const QString& name : host.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at = Join(at, name);
+        struct stat st;
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0) return {};
+        if (S_ISLNK(st.st_mode)) return at;
+    }
+    return {};
+}
+
+QString RunningMessage(const QString& prefixDir) {
+    return QStringLiteral(
+               "Wine is running on %1: close its programs (or run `wineserver -k`) and try again")
+        .arg(prefixDir);
 }
 
 }  // namespace
 
 const QString TempFolderCleaner::Cleaned =
     QStringLiteral("Windows Temporary Folders have been cleaned.");
+const QString TempFolderCleaner::NotCleaned =
+    QStringLiteral("Windows Temporary Folders were not cleaned: %1.");
 
 TempFolderCleaner::TempFolderCleaner(AppContext& ctx, std::function<void()> visited)
     : m_ctx(ctx), m_visited(std::move(visited)) {}
 
-QStringList TempFolderCleaner::Clean() {
+TempFolderCleaner::Result TempFolderCleaner::Clean() {
+    Result result;
+    if (WineServerRunning(m_ctx.prefix.dir())) {
+        result.refused = RunningMessage(m_ctx.prefix.dir());
+        return result;
+    }
     const struct {
         const char* variable;
         const char* suffix;
     } folders[] = {{"TEMP", "\\"}, {"TMP", "\\"}, {"windir", "\\Temp"}};
-    QStringList notes;
     for (const auto& f : folders) {
         const QString variable = QLatin1String(f.variable);
         const QString value = m_ctx.environment.value(variable);
         const QString note =
             CleanOne(variable, value.isEmpty() ? QString() : value + QLatin1String(f.suffix));
-        if (!note.isEmpty()) notes.append(note);
+        if (!note.isEmpty()) result.notes.append(note);
     }
-    return notes;
+    return result;
 }
 
-QString TempFolderCleaner::Message(const QStringList& notes) {
-    if (notes.isEmpty()) return Cleaned;
-    return Cleaned + QStringLiteral("\r\n\r\n") + notes.join(QStringLiteral("\r\n"));
+QString TempFolderCleaner::Message(const Result& result) {
+    if (!result.refused.isEmpty()) return NotCleaned.arg(result.refused);
+    if (result.notes.isEmpty()) return Cleaned;
+    return Cleaned + QStringLiteral("\r\n\r\n") + result.notes.join(QStringLiteral("\r\n"));
+}
+
+int TempFolderCleaner::Icon(const Result& result) {
+    return result.refused.isEmpty() ? modDialogs::vbInformation : modDialogs::vbExclamation;
 }
 
 // Cleans one folder when it is safe to; otherwise, or when the folder cannot be made again,
@@ -68,30 +115,79 @@ QString TempFolderCleaner::CleanOne(const QString& variable, const QString& fold
         return QStringLiteral("%1 (%2) was not cleaned: %3.").arg(folder, variable, why);
     };
     const Prefix& prefix = m_ctx.prefix;
+    const std::optional<DosPath> dos = SplitDosPath(folder);
     const QString host = prefix.toHost(folder);
-    if (host.isEmpty()) return skipped(QStringLiteral("it is on no drive of the Windows machine"));
+    if (!dos || host.isEmpty())
+        return skipped(QStringLiteral("it is on no drive of the Windows machine"));
     const QString target = Resolve(host);
     if (target.isEmpty()) return skipped(QStringLiteral("a link on its way leads nowhere"));
     const QString machine = Resolve(prefix.dir());
-    if (machine.isEmpty() || !IsInside(target, machine))
+    if (machine.isEmpty() || !IsAtOrBelow(target, machine))
         return skipped(QStringLiteral("it is outside the Windows machine's folder %1")
                            .arg(QDir::toNativeSeparators(machine)));
+    QString root;
     for (const DosDrive& drive : prefix.drives()) {
-        if (!drive.root.isEmpty() && Resolve(drive.root) == target)
+        if (drive.root.isEmpty()) continue;
+        if (drive.letter == dos->letter) root = drive.root;
+        if (Resolve(drive.root) == target)
             return skipped(
                 QStringLiteral("it is the root folder of drive %1:").arg(drive.letter.toUpper()));
     }
-    const QString windir = m_ctx.environment.value(QStringLiteral("windir"));
-    const QString windows = windir.isEmpty() ? QString() : Resolve(prefix.toHost(windir));
-    if (!windows.isEmpty() && windows == target)
-        return skipped(QStringLiteral("it is the Windows folder"));
-    if (!windows.isEmpty() && IsInside(windows, target))
-        return skipped(QStringLiteral("it holds the Windows folder"));
+    // A link below the drive's root could be turned elsewhere between this check and the
+    // cleaning, and may lead into the machine's own structure.
+    const QString link = root.isEmpty() ? QString() : LinkOnTheWay(root, host);
+    if (!link.isEmpty())
+        return skipped(QStringLiteral("it is reached through the symbolic link %1").arg(link));
+    // Only drive C:'s folder holds what Windows programs make; the rest of the machine's folder
+    // is Wine's own (the drive links, the hives).
+    const QString driveC = Join(machine, QStringLiteral("drive_c"));
+    struct stat st;
+    if (!IsBelow(target, driveC) || ::lstat(QFile::encodeName(driveC).constData(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return skipped(QStringLiteral("it is not inside %1, the folder of the machine's drive C:")
+                           .arg(driveC));
+    const QString kept = Protected(target);
+    if (!kept.isEmpty()) return skipped(kept);
     const QFileInfo info(target);
     if (info.exists() && !info.isDir()) return skipped(QStringLiteral("it is not a folder"));
 
     FolderDelete(target, true, m_visited);
     if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
         return QStringLiteral("%1 (%2) could not be made again.").arg(folder, variable);
+    return {};
+}
+
+// Why target must not be cleaned as one of the folders the machine is made of, or as a folder
+// holding one; empty when it is none of them.
+QString TempFolderCleaner::Protected(const QString& target) const {
+    const MachineEnvironment& environment = m_ctx.environment;
+    const QString windir = environment.value(QStringLiteral("windir"));
+    const QString profiles = QStringLiteral("the folder of the user profiles");
+    QList<std::pair<QString, QString>> kept;  // DOS path, what it is
+    if (!windir.isEmpty()) {
+        kept.append({windir, QStringLiteral("the Windows folder")});
+        for (const char* system : {"SYSTEM", "SYSTEM32", "SYSWOW64"})
+            kept.append({windir + QLatin1Char('\\') + QLatin1String(system),
+                         QStringLiteral("a system folder of Windows")});
+        kept.append({windir + QStringLiteral("\\Profiles"), profiles});
+    }
+    kept.append({QStringLiteral("C:\\users"), profiles});
+    for (const char* name : {"USERPROFILE", "ALLUSERSPROFILE", "PUBLIC"}) {
+        const QString profile = environment.value(QLatin1String(name));
+        if (profile.isEmpty()) continue;
+        kept.append({profile, QStringLiteral("a user profile")});
+        kept.append({profile + QStringLiteral("\\.."), profiles});
+    }
+    kept.append({environment.value(QStringLiteral("ProgramFiles")).isEmpty()
+                     ? QStringLiteral("C:\\Program Files")
+                     : environment.value(QStringLiteral("ProgramFiles")),
+                 QStringLiteral("the program files folder")});
+    for (const auto& [dos, what] : kept) {
+        const QString host = m_ctx.prefix.toHost(dos);
+        const QString folder = host.isEmpty() ? QString() : Resolve(host);
+        if (folder.isEmpty()) continue;
+        if (folder == target) return QStringLiteral("it is %1").arg(what);
+        if (IsBelow(folder, target)) return QStringLiteral("it holds %1").arg(what);
+    }
     return {};
 }

@@ -9,23 +9,34 @@ struct AppContext;
 
 // "Clean Windows Temp Folder": empties the folders named by the machine's TEMP and TMP and the
 // Temp folder of its Windows folder, deleting every file and subfolder that can be deleted; the
-// three folders remain. Only a folder inside the machine's own prefix folder is cleaned, never
-// a drive's root, the Windows folder or a folder that holds it.
+// three folders remain. Only a folder below the machine's own drive_c folder, reached from its
+// drive without passing a symbolic link, is cleaned; never the machine's own structure (its
+// drive links, its hives' folder, the Windows folder with its system folders and the folders
+// holding them, the program files folder, a user profile or the folder holding the profiles).
+// Nothing is cleaned while Wine runs on the machine: Linux deletes the files that Windows
+// programs hold open, where Windows would refuse.
 class TempFolderCleaner {
 public:
+    struct Result {
+        QString refused;    // why nothing was cleaned at all; empty when the cleaning ran
+        QStringList notes;  // one line for every folder that was skipped or not made again
+    };
+
     // `visited` is called for every file and folder met, so that a window can keep repainting.
     explicit TempFolderCleaner(AppContext& ctx, std::function<void()> visited = {});
 
-    // Cleans the three folders in order. Returns one line for every folder that was skipped or
-    // could not be made again, naming it and saying why; empty when all went well.
-    QStringList Clean();
-    // The message for the user after Clean().
-    static QString Message(const QStringList& notes);
+    // Cleans the three folders in order.
+    Result Clean();
+    // The message for the user after Clean(), and its icon flag.
+    static QString Message(const Result& result);
+    static int Icon(const Result& result);
 
     static const QString Cleaned;
+    static const QString NotCleaned;
 
 private:
     QString CleanOne(const QString& variable, const QString& folder);
+    QString Protected(const QString& target) const;
 
     AppContext& m_ctx;
     std::function<void()> m_visited;

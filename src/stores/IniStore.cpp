@@ -31,7 +31,7 @@ void IniStore::WriteKey(const QString& file, const QString& section, const QStri
         return;
     }
     ini.setValue(section, key, text);
-    if (ini.save(host, &error))
+    if (ini.save(host, m_prefix.dir(), &error))
         m_failures.noteWritten();
     else
         m_failures.record(QStringLiteral("Cannot save %1: %2.").arg(host, error));

@@ -293,6 +293,9 @@ QString WindowsFolder(const AppContext& ctx) {
 
 Outcome WriteIfMissing(AppContext& ctx, QString* error) {
     const QString windows = WindowsFolder(ctx);
+    // What writes of the set and of system.ini killed before their rename left goes at start.
+    for (const QString& name : FileNames() + QStringList{QStringLiteral("system.ini")})
+        RemoveStaleTemporaries(ctx.prefix.toHost(windows), name);
     QStringList dosPaths;
     QStringList hostPaths;
     for (const QString& name : FileNames()) {

@@ -112,7 +112,7 @@ void SettingsRestore::Restore() {
         const QString iniDos = windows + QStringLiteral("\\system.ini");
         const QString ini = m_ctx.prefix.toHost(iniDos);
         QString why;
-        if (WriteFileAtomically(ini, iniCopy, &why)) {
+        if (WriteFileAtomically(ini, iniCopy, m_ctx.prefix.dir(), &why)) {
             changed = true;
             QFile::remove(m_ctx.prefix.toHost(windows + QStringLiteral("\\system.004")));
         } else {

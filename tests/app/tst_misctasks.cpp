@@ -63,7 +63,7 @@ void tst_MiscTasks::disableCriticalUpdateNotification() {
     QCOMPARE(answers.texts(), QStringList{"Critical Updates Notification has been disabled!"});
     QCOMPARE(answers.shown().first().flags, int(vbInformation));
     QTRY_VERIFY(wine.HasRun());
-    QCOMPARE(wine.Ran().value(2), QStringLiteral("RunDll32"));
+    QCOMPARE(wine.Ran().value(2), QStringLiteral("C:\\windows\\rundll32.exe"));
 }
 
 void tst_MiscTasks::disableWithoutWineSaysSo() {

@@ -3,6 +3,10 @@
 #include "support/core/FakeWine.h"
 #include "ui/modDialogs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -18,11 +22,21 @@ const QByteArray kCommand =
     "\"UninstallString\"=\"RunDll32 advpack.dll,LaunchINFSection "
     "C:\\\\WINDOWS\\\\INF\\\\CUN.INF,DefaultUninstall\"\n";
 
+// Z: stands for the host's root folder, with a Linux program in it.
 struct CunMachine : AppFixture {
     explicit CunMachine(const QByteArray& system) : AppFixture(system) {
         temp.write(QStringLiteral("drive_c/windows/rundll32.exe"), "MZ");
+        temp.link(QStringLiteral("dosdevices/z:"), host.path());
+        QDir().mkpath(host.filePath(QStringLiteral("usr/bin")));
+        QFile python(host.filePath(QStringLiteral("usr/bin/python3.11")));
+        if (python.open(QIODevice::WriteOnly))
+            python.write(
+                "\x7f"
+                "ELF");
     }
     UpdateNotifierRemoval::Result Run() { return UpdateNotifierRemoval(machine.ctx).Run(); }
+
+    QTemporaryDir host;
 };
 
 }  // namespace
@@ -61,7 +75,7 @@ void tst_UpdateNotifierRemoval::startsTheUninstallCommandThroughWine() {
     QTRY_VERIFY(wine.HasRun());
     const QStringList ran = wine.Ran();
     QCOMPARE(ran.first(), m.temp.dir());
-    QCOMPARE(ran.mid(2), (QStringList{"RunDll32", "advpack.dll,LaunchINFSection",
+    QCOMPARE(ran.mid(2), (QStringList{"C:\\windows\\rundll32.exe", "advpack.dll,LaunchINFSection",
                                       "C:\\WINDOWS\\INF\\CUN.INF,DefaultUninstall"}));
 }
 
@@ -74,6 +88,10 @@ void tst_UpdateNotifierRemoval::commandThatCannotStartIsReported_data() {
         << QByteArray("\"UninstallString\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\CUNUNINS.EXE /u\"\n")
         << true << "C:\\WINDOWS\\SYSTEM\\CUNUNINS.EXE was not found on the Windows machine";
     QTest::newRow("no uninstall command") << QByteArray() << true << "the command line is empty";
+    // %1: the machine's folder
+    QTest::newRow("a program of this computer")
+        << QByteArray("\"UninstallString\"=\"Z:\\\\usr\\\\bin\\\\python3.11 -c print(1)\"\n")
+        << true << "Z:\\usr\\bin\\python3.11 lies outside the Windows machine's folder %1";
 }
 
 void tst_UpdateNotifierRemoval::commandThatCannotStartIsReported() {
@@ -89,6 +107,7 @@ void tst_UpdateNotifierRemoval::commandThatCannotStartIsReported() {
         noWine.emplace();
     const UpdateNotifierRemoval::Result r = m.Run();
     QCOMPARE(r.outcome, UpdateNotifierRemoval::Outcome::NotStarted);
+    error.replace(QStringLiteral("%1"), QFileInfo(m.temp.dir()).canonicalFilePath());
     QCOMPARE(r.error, error);
     const QString command = values.isEmpty() ? QString()
                                              : QString::fromLatin1(values)

@@ -29,6 +29,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace catalogue;
 using namespace modDialogs;
 
@@ -189,6 +192,8 @@ private slots:
     void missingFileChangesNothing();
     void damagedFileChangesNothing();
     void runningWineChangesNothing();
+    void restoreKeepsTheOwnerOfSystemIni();
+    void leftoversOfKilledWritesGoAtStart();
     void buttonOnTheMiscellaneousPanelRestores();
 };
 
@@ -398,6 +403,40 @@ void TestSettingsRestore::runningWineChangesNothing() {
     QCOMPARE(m.userHive(), user);
     QCOMPARE(m.systemIni(), ini);
     QVERIFY(!m.ctx().RestartPending);
+}
+
+// Root restoring a user's machine leaves the user's system.ini the user's.
+void TestSettingsRestore::restoreKeepsTheOwnerOfSystemIni() {
+    if (::geteuid() != 0) QSKIP("only root can make a file another user's");
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    const QByteArray ini = QFile::encodeName(m.windows(QStringLiteral("system.ini")));
+    QVERIFY(::chown(ini.constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(ini.constData(), 0644) == 0);
+    MessageBoxAnswers answers;
+    answers.queue(vbYes);
+    SettingsRestore(m.ctx()).RestoreOriginalSettings();
+    QCOMPARE(answers.texts(), (QStringList{kQuestion, kRestored}));
+    struct stat st {};
+    QCOMPARE(::stat(ini.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(st.st_mode & 07777, 0644u);
+}
+
+// Temporary files that writes of the set or of system.ini left when they were killed go at the
+// next start, even when the set is already there.
+void TestSettingsRestore::leftoversOfKilledWritesGoAtStart() {
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    const QStringList stale = {".velt02.reg.Ab12Cd", ".system.vel.Qq1Ww2", ".system.ini.Zz9Yy8"};
+    const QStringList kept = {".velt02.reg.keep", "velt02.reg.Ab12Cd", ".win.ini.Ab12Cd"};
+    for (const QString& name : stale + kept) m.write(m.windows(name), "left");
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::AlreadyThere);
+    for (const QString& name : stale) QVERIFY2(!QFile::exists(m.windows(name)), qPrintable(name));
+    for (const QString& name : kept) QCOMPARE(m.read(m.windows(name)), QByteArray("left"));
 }
 
 void TestSettingsRestore::buttonOnTheMiscellaneousPanelRestores() {

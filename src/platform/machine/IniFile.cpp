@@ -1,24 +1,13 @@
 #include "platform/machine/IniFile.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/text/Cp1252.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
 const QByteArray kCrLf("\r\n");
-
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 bool isBlank(const QByteArray& text) {
     return text.trimmed().isEmpty();
@@ -52,21 +41,6 @@ QByteArray oneLine(const QString& text) {
     bytes.replace('\r', ' ');
     bytes.replace('\n', ' ');
     return bytes;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -176,38 +150,6 @@ bool IniFile::load(const QString& path, IniFile* file, QString* error) {
     return true;
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
-    // A linked file is changed where it lives; the link stays.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    const QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
-                                        targetInfo.fileName() + QStringLiteral(".XXXXXX"));
-    const auto fail = [&](int code) {
-        if (error) *error = systemError(code);
-        return false;
-    };
-
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(errno);
-    struct stat old {};
-    const mode_t mode =
-        ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    int code = 0;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, serialize()) || ::fsync(fd) != 0) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temp.constData());
-        return fail(code);
-    }
-    // The rename itself must reach the disk too.
-    const int dir =
-        ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+bool IniFile::save(const QString& path, const QString& within, QString* error) const {
+    return WriteFileAtomically(path, serialize(), within, error);
 }

@@ -24,8 +24,9 @@ public:
 
     // A missing file reads as an empty one; false with *error for any other failure.
     static bool load(const QString& path, IniFile* file, QString* error);
-    // Temporary file in the same folder, flushed to disk, renamed over the old one.
-    bool save(const QString& path, QString* error) const;
+    // Replaces the file in one step (WriteFileAtomically): it keeps its owner and permissions,
+    // and a linked file is written where it lives when that is inside the folder `within`.
+    bool save(const QString& path, const QString& within, QString* error) const;
 
 private:
     struct Line {

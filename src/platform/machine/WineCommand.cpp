@@ -138,9 +138,32 @@ WineCommand::Result WineCommand::Resolve(const QString& commandLine) const {
         result.error = QStringLiteral("%1 was not found on the Windows machine").arg(name);
         return result;
     }
+    if (const QString why = Foreign(result.program, host); !why.isEmpty()) {
+        result.error = why;
+        result.program.clear();
+        return result;
+    }
     result.programFile = host;
     result.arguments = SplitArguments(line.mid(rest));
     return result;
+}
+
+// Wine starts a Linux program as readily as a Windows one, so a command line taken from the
+// registry could run anything on this computer: only a Windows program that the machine's own
+// folder holds is started. Says why name, found as host, is not one; empty when it is.
+QString WineCommand::Foreign(const QString& name, const QString& host) const {
+    const QString real = QFileInfo(host).canonicalFilePath();
+    const QString machine = QFileInfo(m_prefix.dir()).canonicalFilePath();
+    if (real.isEmpty() || machine.isEmpty() ||
+        !real.startsWith(machine == QLatin1String("/") ? machine : machine + QLatin1Char('/')))
+        return QStringLiteral("%1 lies outside the Windows machine's folder %2").arg(name, machine);
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read (%2)").arg(name, file.errorString());
+    const QByteArray start = file.read(4);
+    if (start == QByteArray::fromHex("7f454c46") || start.startsWith("#!"))
+        return QStringLiteral("%1 is a program of this computer, not a Windows program").arg(name);
+    return {};
 }
 
 WineCommand::Result WineCommand::Start(const QString& commandLine) const {
@@ -157,7 +180,8 @@ WineCommand::Result WineCommand::Start(const QString& commandLine) const {
     environment.insert(QStringLiteral("WINEPREFIX"), m_prefix.dir());
     QProcess process;
     process.setProgram(wine);
-    process.setArguments(QStringList{result.program} + result.arguments);
+    // The very file that was checked, by its full path: wine's own search could find another.
+    process.setArguments(QStringList{m_prefix.toDos(result.programFile)} + result.arguments);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFileInfo(result.programFile).path());
     result.started = process.startDetached();

@@ -4,6 +4,7 @@
 #include "support/core/FakeWine.h"
 #include "support/core/TempPrefix.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,21 +13,37 @@ namespace {
 
 const QByteArray kEnvironment =
     "\n[System\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment] 1700000000\n"
-    "\"PATH\"=str(2):\"%windir%;C:\\\\Tools\"\n"
+    "\"PATH\"=str(2):\"%windir%;C:\\\\Tools;Z:\\\\usr\\\\bin\"\n"
     "\"windir\"=\"C:\\\\WINDOWS\"\n";
 
-// A machine with programs in the places Windows looks for them.
+// A machine with programs in the places Windows looks for them, a drive D: inside its folder,
+// and Z: on a folder that stands for the host's root, with a Linux program in it.
 class Machine {
 public:
     Machine() : temp(kEnvironment), prefix(temp.dir()), environment(temp.dir()) {
         for (const char* file :
              {"drive_c/windows/rundll32.exe", "drive_c/windows/system/cununins.exe",
               "drive_c/Tools/tool.exe", "drive_c/Program Files/App/unins000.exe",
-              "drive_c/Program Files/App/readme.txt"})
+              "drive_c/Program Files/App/readme.txt", "drive_d/Setup/uninst.exe"})
             temp.write(QLatin1String(file), "MZ");
+        temp.write(QStringLiteral("drive_c/Tools/elf.exe"),
+                   "\x7f"
+                   "ELF\x02\x01\x01");
+        temp.write(QStringLiteral("drive_c/Tools/script.exe"), "#!/bin/sh\ntouch x\n");
+        temp.link(QStringLiteral("dosdevices/d:"), QStringLiteral("../drive_d"));
+        temp.link(QStringLiteral("dosdevices/z:"), host.path());
+        QDir().mkpath(host.filePath(QStringLiteral("usr/bin")));
+        QFile python(host.filePath(QStringLiteral("usr/bin/python3.11")));
+        if (python.open(QIODevice::WriteOnly))
+            python.write(
+                "\x7f"
+                "ELF\x02\x01\x01");
+        python.close();
+        temp.link(QStringLiteral("drive_c/Tools/linked.exe"), python.fileName());
     }
     WineCommand command() const { return WineCommand(prefix, environment); }
 
+    QTemporaryDir host;
     TempPrefix temp;
     Prefix prefix;
     MachineEnvironment environment;
@@ -45,6 +62,7 @@ private slots:
     void startsWineWithArgumentListForThePrefix();
     void withoutWineNothingStarts();
     void missingProgramIsNotStarted();
+    void programOfThisComputerIsNotStarted();
     void wineThatCannotRunIsReported();
 };
 
@@ -122,6 +140,35 @@ void tst_WineCommand::resolve_data() {
     QTest::newRow("empty") << " \t"
                            << ""
                            << "" << QStringList{} << "the command line is empty";
+    QTest::newRow("a drive that maps into the machine")
+        << "D:\\SETUP\\UNINST /x"
+        << "D:\\SETUP\\UNINST"
+        << "drive_d/Setup/uninst.exe" << QStringList{"/x"} << "";
+    // %1: the machine's folder
+    QTest::newRow("a host program on Z:")
+        << "Z:\\usr\\bin\\python3.11 -c \"import os; os.system('id')\""
+        << ""
+        << "" << QStringList{}
+        << "Z:\\usr\\bin\\python3.11 lies outside the Windows machine's folder %1";
+    QTest::newRow("a host program found through PATH")
+        << "python3.11 -c x"
+        << ""
+        << "" << QStringList{} << "python3.11 lies outside the Windows machine's folder %1";
+    QTest::newRow("a link on C: to a host program")
+        << "\"C:\\Tools\\linked.exe\" -c x"
+        << ""
+        << "" << QStringList{}
+        << "C:\\Tools\\linked.exe lies outside the Windows machine's folder %1";
+    QTest::newRow("a Linux program inside the machine")
+        << "C:\\Tools\\elf"
+        << ""
+        << "" << QStringList{}
+        << "C:\\Tools\\elf is a program of this computer, not a Windows program";
+    QTest::newRow("a script inside the machine")
+        << "C:\\Tools\\script.exe /u"
+        << ""
+        << "" << QStringList{}
+        << "C:\\Tools\\script.exe is a program of this computer, not a Windows program";
 }
 
 void tst_WineCommand::resolve() {
@@ -132,7 +179,8 @@ void tst_WineCommand::resolve() {
     QFETCH(QString, error);
     Machine m;
     const WineCommand::Result r = m.command().Resolve(line);
-    QCOMPARE(r.error, error);
+    QCOMPARE(r.error, QString(error).replace(QStringLiteral("%1"),
+                                             QFileInfo(m.temp.dir()).canonicalFilePath()));
     QCOMPARE(r.program, program);
     QCOMPARE(r.arguments, arguments);
     QCOMPARE(QFileInfo(r.programFile).canonicalFilePath(),
@@ -172,6 +220,20 @@ void tst_WineCommand::missingProgramIsNotStarted() {
     const WineCommand::Result r = m.command().Start(QStringLiteral("C:\\Gone\\uninst.exe /u"));
     QVERIFY(!r.started);
     QCOMPARE(r.error, QStringLiteral("C:\\Gone\\uninst.exe was not found on the Windows machine"));
+    QTest::qWait(100);
+    QVERIFY(!wine.HasRun());
+}
+
+// A registry value must not run whatever program of this computer it names.
+void tst_WineCommand::programOfThisComputerIsNotStarted() {
+    Machine m;
+    FakeWine wine;
+    const WineCommand::Result r =
+        m.command().Start(QStringLiteral("Z:\\usr\\bin\\python3.11 -c \"print(1)\""));
+    QVERIFY(!r.started);
+    QCOMPARE(r.error, QStringLiteral("Z:\\usr\\bin\\python3.11 lies outside the Windows machine's "
+                                     "folder %1")
+                          .arg(QFileInfo(m.temp.dir()).canonicalFilePath()));
     QTest::qWait(100);
     QVERIFY(!wine.HasRun());
 }

@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
     search.start();
     search.wait();
     std::string out;
-    search.take([&](std::string_view folder, std::string_view name) {
+    search.take([&](const FileSearch::Match& match) {
         out += root;
         out += '/';
-        if (!folder.empty()) {
-            out += folder;
+        if (!match.folder.empty()) {
+            out += match.folder;
             out += '/';
         }
-        out += name;
+        out += match.name;
         out += '\n';
     });
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -29,9 +29,16 @@ const QColor kSpecialBody(0xef, 0xf3, 0xff);
 const QColor kLink(0x21, 0x5d, 0xc6);
 const QColor kLinkHover(0x42, 0x8e, 0xff);
 
-constexpr int kMargin = 10;
-constexpr int kItemHeight = 20;
+// The pane's measures. The window's fixed outer size of 744 x 494 leaves the pane 430 pixels,
+// less the window manager's title bar and borders (up to about 40). With these measures the
+// groups that start open (Tweaks and Details, five lines each) and the two closed headers take
+// 348 pixels at Qt's default font (9 pt) and 368 at 11 pt, so no scroll bar shows.
+constexpr int kMargin = 10;  // left and right of the groups, and inside a group's body
+constexpr int kGap = 8;      // above, between and below the groups
+constexpr int kBodyPad = 5;  // above and below a group's items
+constexpr int kItemGap = 1;  // between items
 constexpr int kIconSize = 16;
+constexpr int kItemHeight = kIconSize + 2;  // at least; a taller font makes items taller
 constexpr int kRadius = 5;
 
 // The pane's background behind the groups.
@@ -81,7 +88,7 @@ void TaskItem::Click() {
 
 QSize TaskItem::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(m_text);
-    return {kIconSize + 6 + textWidth, std::max(kItemHeight, fontMetrics().height() + 4)};
+    return {kIconSize + 6 + textWidth, std::max(kItemHeight, fontMetrics().height() + 2)};
 }
 
 void TaskItem::paintEvent(QPaintEvent*) {
@@ -134,8 +141,8 @@ TaskGroup::TaskGroup(QString key, QString title, QWidget* parent)
       m_key(std::move(key)),
       m_title(std::move(title)),
       m_layout(new QVBoxLayout(this)) {
-    m_layout->setSpacing(2);
-    m_layout->setContentsMargins(kMargin, kHeaderHeight + 8, kMargin, 8);
+    m_layout->setSpacing(kItemGap);
+    m_layout->setContentsMargins(kMargin, kHeaderHeight + kBodyPad, kMargin, kBodyPad);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -169,8 +176,8 @@ void TaskGroup::SetExpanded(bool expanded) {
     if (m_expanded == expanded) return;
     m_expanded = expanded;
     for (auto* item : m_items) item->setVisible(expanded);
-    m_layout->setContentsMargins(kMargin, kHeaderHeight + (expanded ? 8 : 0), kMargin,
-                                 expanded ? 8 : 0);
+    m_layout->setContentsMargins(kMargin, kHeaderHeight + (expanded ? kBodyPad : 0), kMargin,
+                                 expanded ? kBodyPad : 0);
     updateGeometry();
     update();
     QAccessible::State changed;
@@ -283,8 +290,8 @@ bool TaskGroup::event(QEvent* event) {
 TaskPane::TaskPane(QWidget* parent)
     : QScrollArea(parent), m_canvas(new Canvas), m_layout(new QVBoxLayout(m_canvas)) {
     InstallTaskPaneAccessibility();
-    m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    m_layout->setSpacing(kMargin + 3);
+    m_layout->setContentsMargins(kMargin, kGap, kMargin, kGap);
+    m_layout->setSpacing(kGap);
     m_layout->addStretch(1);
     setWidget(m_canvas);
     setWidgetResizable(true);

@@ -263,11 +263,14 @@ bool frmmain::Form_Load() {
     // 2. The Windows folder.
     m_ctx.sSave = m_ctx.environment.value(QStringLiteral("WINDIR"));
     // 3-4. Windows 98 (4.10), 98 SE (4.10) and ME (4.90) only; compared in whole numbers. The
-    // window has not been shown, so the refusal stands alone, with the way out on stderr.
+    // window has not been shown, so the refusal stands alone. The way on is in the box's
+    // details, since a start from the desktop's menu shows no standard error, and on standard
+    // error for a start from a terminal.
     const WindowsVersion version = m_ctx.environment.windowsVersionFound();
     if (version.number > 490 || version.number < 410) {
         MachineReport::PrintRefusal(m_ctx.prefix, version);
-        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle);
+        MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle, nullptr,
+               MachineReport::RefusalGuidance(m_ctx.prefix, version).join(u'\n'));
         return false;
     }
     // On Windows the installer kept the original settings and made the tool's key; here the

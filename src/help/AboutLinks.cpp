@@ -4,8 +4,10 @@
 #include "stores/ToolKeys.h"
 
 AboutLinks AboutLinks::Defaults() {
-    return {QStringLiteral("ms-its:veltrane.chm::/troubleshooting.htm"), QString(),
-            QStringLiteral("ms-its:veltrane.chm::/zone-lists.htm"), QString()};
+    return {QStringLiteral("ms-its:veltrane.chm::/troubleshooting.htm"),
+            QStringLiteral("ms-its:veltrane.chm::/index.htm"),
+            QStringLiteral("ms-its:veltrane.chm::/zone-lists.htm"),
+            QStringLiteral("ms-its:veltrane.chm::/about-box.htm")};
 }
 
 AboutLinks AboutLinks::Read(RegistryStore& registry) {

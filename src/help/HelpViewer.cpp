@@ -18,9 +18,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
+// The width the page opens with, beside the contents.
+constexpr int kPageWidth = 630;
+// The contents pane is never narrower than the index and search tabs need.
+constexpr int kMinContentsWidth = 270;
 constexpr int kPagesRole = Qt::UserRole + 1;
 
 QString WithoutAnchor(const QString& page) {
@@ -56,14 +62,23 @@ HelpViewer::HelpViewer(HelpBook book, QWidget* parent)
     tabs->addTab(BuildIndexTab(), QStringLiteral("Index"));
     tabs->addTab(BuildSearchTab(), QStringLiteral("Search"));
 
+    // The contents get the width of their longest title, so that no title is cut short.
+    const int contentsWidth = ContentsWidth();
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(tabs);
     split->addWidget(page);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({270, 630});
+    split->setSizes({contentsWidth, kPageWidth});
     setCentralWidget(split);
-    resize(900, 620);
+    resize(contentsWidth + split->handleWidth() + kPageWidth, 620);
+
+    // Esc and Ctrl+W close the window, as they close a document window.
+    auto* closeAction = new QAction(QStringLiteral("Close"), this);
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
 
     backAction->setEnabled(false);
     forwardAction->setEnabled(false);
@@ -88,11 +103,16 @@ QWidget* HelpViewer::BuildContentsTab() {
         auto* item = parents.isEmpty() ? new QTreeWidgetItem(contentsTree)
                                        : new QTreeWidgetItem(parents.last().second);
         item->setText(0, topic.name);
+        item->setToolTip(0, topic.name);
         item->setData(0, kPageRole, topic.page);
         item->setIcon(0, sheet);
         if (!parents.isEmpty()) parents.last().second->setIcon(0, book);
         parents.append({topic.level, item});
     }
+    // A title keeps every letter: a column too wide for the pane scrolls instead.
+    contentsTree->setTextElideMode(Qt::ElideNone);
+    contentsTree->header()->setStretchLastSection(false);
+    contentsTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     contentsTree->expandToDepth(0);
     connect(contentsTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const QString target = item->data(0, kPageRole).toString();
@@ -106,6 +126,20 @@ QWidget* HelpViewer::BuildContentsTab() {
         if (!target.isEmpty()) ShowPage(target);
     });
     return contentsTree;
+}
+
+int HelpViewer::ContentsWidth() const {
+    // Every title counts, those of collapsed books too.
+    contentsTree->expandAll();
+    const int titles = static_cast<const QAbstractItemView*>(contentsTree)->sizeHintForColumn(0);
+    contentsTree->collapseAll();
+    contentsTree->expandToDepth(0);
+    const QStyle* s = contentsTree->style();
+    const int frame = 2 * contentsTree->frameWidth();
+    const int scrollBar = s->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, contentsTree);
+    // The tab page's own frame around the tree.
+    const int tabFrame = 2 * (s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs) + 2);
+    return std::max(kMinContentsWidth, titles + frame + scrollBar + tabFrame);
 }
 
 QWidget* HelpViewer::BuildIndexTab() {

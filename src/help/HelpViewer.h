@@ -55,6 +55,8 @@ public:
 
 private:
     QWidget* BuildContentsTab();
+    // The contents pane's width that shows every title whole.
+    int ContentsWidth() const;
     QWidget* BuildIndexTab();
     QWidget* BuildSearchTab();
     void OnPageChanged(const QUrl& url);

@@ -21,6 +21,16 @@ namespace {
 
 const QLatin1String kHelpScheme("ms-its:");
 
+const QString kSpyAdsCredit = QStringLiteral(
+    "The IE Spy Ads site list comes from EasyList and EasyPrivacy by the EasyList authors "
+    "(https://easylist.to/), licensed GPL-3+ or CC-BY-SA-3.0+.");
+const QString kQtCredit =
+    QStringLiteral("The user interface is built with Qt %1, with our thanks to its makers.");
+const QString kQtNotice = QStringLiteral(
+    "Qt is Copyright (C) The Qt Company Ltd. and other contributors, licensed under the GNU "
+    "LGPL version 3.");
+const QString kQtAddress = QStringLiteral("www.qt.io");
+
 QFrame* Line(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -98,14 +108,11 @@ frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder, const
     lblMachine->setAccessibleName(QStringLiteral("Windows machine"));
     lblMachine->setAccessibleDescription(machineFolder);
     lblDescription = new QLabel(QStringLiteral("A program for Windows 98 and ME"), this);
-    lblDisclaimer = new QLabel(
-        QStringLiteral("The IE Spy Ads site list is kindly provided by Martin Ellery."), this);
+    lblDisclaimer = new QLabel(kSpyAdsCredit, this);
     lblDisclaimer->setWordWrap(true);
-    Label1 = new QLabel(
-        QStringLiteral("User interface controls by Calder Controls, with our thanks."), this);
+    Label1 = new QLabel(kQtCredit.arg(QString::fromLatin1(qVersion())), this);
     Label1->setWordWrap(true);
-    Label2 =
-        new QLabel(QStringLiteral("Calder Controls - free controls for every programmer."), this);
+    Label2 = new QLabel(kQtNotice, this);
     Label2->setWordWrap(true);
 
     mkcHyperLinks1 =
@@ -114,11 +121,10 @@ frmAbout::frmAbout(const QString& appFolder, const QString& machineFolder, const
                                links.webSite);
     mkcHyperLinks3 = HyperLink(QStringLiteral("mkcHyperLinks3"), QStringLiteral("IE Spy Ad Site"),
                                links.spyAdSite);
-    // The controls maker's link shows its own address.
+    // The controls maker's link shows its own address; Qt's while it leads to the manual.
     const QString makerHost = QUrl(links.controlsMaker).host();
-    mkcHyperLinks4 =
-        HyperLink(QStringLiteral("mkcHyperLinks4"),
-                  makerHost.isEmpty() ? links.controlsMaker : makerHost, links.controlsMaker);
+    mkcHyperLinks4 = HyperLink(QStringLiteral("mkcHyperLinks4"),
+                               makerHost.isEmpty() ? kQtAddress : makerHost, links.controlsMaker);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

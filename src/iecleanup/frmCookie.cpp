@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace modDialogs;
 
@@ -74,9 +77,23 @@ frmCookie::frmCookie(AppContext& ctx) : QDialog(nullptr), m_ctx(ctx) {
     grid->addWidget(Command1, 2, 1);
     grid->addWidget(Command3, 2, 2);
     grid->addWidget(Command4, 3, 0);
+    // The row's buttons share one width: the widest caption with the style's button margin on
+    // both sides. A button's own size hint leaves a short caption pressed against its edges.
+    const QStyle* look = style();
+    int rowWidth = 0;
+    for (QPushButton* button : {Command2, Command1, Command3}) {
+        const int margins = 2 * (look->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                                 look->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+        rowWidth = std::max({rowWidth, button->sizeHint().width(),
+                             button->fontMetrics().horizontalAdvance(button->text()) + margins});
+    }
+    for (int column = 0; column < 3; ++column) {
+        grid->setColumnMinimumWidth(column, rowWidth);
+        grid->setColumnStretch(column, 1);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
-    resize(420, 360);
+    resize(QSize(420, 360).expandedTo(minimumSizeHint()));
 
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);

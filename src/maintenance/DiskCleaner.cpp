@@ -1,13 +1,46 @@
 #include "maintenance/DiskCleaner.h"
 
+#include "platform/files/DirectoryListing.h"
 #include "platform/files/FileSearch.h"
 #include "platform/files/MatchSpec.h"
 #include "platform/files/Trash.h"
+#include "platform/machine/DosPath.h"
 #include "platform/machine/Prefix.h"
+#include "platform/registry/HiveFiles.h"
 #include "stores/RegionalFormat.h"
 #include "ui/modDialogs.h"
 
 #include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// The folders the outside warning names one by one; the rest are counted.
+constexpr int kNamedFolders = 15;
+
+const char* const kOutsideWarning =
+    "Some of the ticked files lie outside the folder of this Windows machine (%1), in these "
+    "folders of the host:";
+const char* const kMoreFolders = "... and %1 more folders.";
+const char* const kRootTrash = "Veltrane runs as root: root's Trash receives these files.";
+const char* const kOutsideQuestion = "Move them to the Recycle Bin all the same?";
+
+// A host path as the user reads it: each name shown as a DOS path would show it, so that names
+// no text can hold still read as one name each.
+QString HostDisplayPath(const QByteArray& hostPath) {
+    QStringList names;
+    for (const QByteArray& name : hostPath.split('/'))
+        names.append(DosDisplayName(std::string_view(name.constData(), size_t(name.size()))));
+    return names.join(QLatin1Char('/'));
+}
+
+QByteArray FolderOf(const QByteArray& hostPath) {
+    const qsizetype slash = hostPath.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : hostPath.left(slash);
+}
+
+}  // namespace
 
 DiskCleaner::DiskCleaner(const Prefix& prefix)
     : m_prefix(prefix), m_patterns(std::make_unique<WildcardList>(JunkFilePatterns)) {}
@@ -31,20 +64,24 @@ void DiskCleaner::BeginSearch(const QString& root, bool recurse,
     m_search->start(std::move(whenFinished));
 }
 
-QStringList DiskCleaner::TakeFound() {
-    QStringList found;
+QList<FoundFile> DiskCleaner::TakeFound() {
+    QList<FoundFile> found;
     if (!m_search) return found;
-    m_search->take([&](std::string_view folder, std::string_view name) {
-        if (folder != m_folder || m_folderText.isEmpty()) {
-            m_folder = folder;
+    m_search->take([&](const FileSearch::Match& match) {
+        if (match.hostFolder != m_folder) {
+            m_folder = match.hostFolder;
+            // Each name of the folder on its own: a name holding a backslash stays one name.
             m_folderText = m_params.root;
-            if (!folder.empty()) {
-                QString dos = QString::fromUtf8(folder.data(), qsizetype(folder.size()));
-                dos.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                m_folderText += dos + QLatin1Char('\\');
+            std::string_view rest = match.folder;
+            while (!rest.empty()) {
+                const std::size_t slash = std::min(rest.find('/'), rest.size());
+                m_folderText += DosDisplayName(rest.substr(0, slash)) + QLatin1Char('\\');
+                rest.remove_prefix(std::min(slash + 1, rest.size()));
             }
         }
-        found.append(m_folderText + QString::fromUtf8(name.data(), qsizetype(name.size())));
+        const std::string path = JoinHostPath(m_folder, match.name);
+        found.append(FoundFile{m_folderText + DosDisplayName(match.name),
+                               QByteArray(path.data(), qsizetype(path.size())), match.id});
     });
     m_params.found += found.size();
     return found;
@@ -65,24 +102,57 @@ const FileSearchParams& DiskCleaner::Params() {
     return m_params;
 }
 
-bool DiskCleaner::MoveToRecycleBin(const QString& FileSpec, bool NoConfirm, QString* why) {
+bool DiskCleaner::MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QString* why) {
     modDialogs::SetStandardDialogColours();
-    const QString host = m_prefix.toHost(FileSpec);
     if (!NoConfirm &&
         modDialogs::MsgBox(QStringLiteral("Are you sure you want to send '%1' to the Recycle Bin?")
-                               .arg(FileSpec.section(QLatin1Char('\\'), -1)),
+                               .arg(FileSpec.text.section(QLatin1Char('\\'), -1)),
                            modDialogs::vbYesNo | modDialogs::vbQuestion,
                            QStringLiteral("Confirm File Delete")) != modDialogs::vbYes) {
         if (why) *why = QStringLiteral("the deletion was cancelled");
         return false;
     }
     QString reason;
-    const bool moved = MoveToTrash(host, &reason);
+    const bool moved = MoveToTrash(FileSpec.hostPath, FileSpec.id, &reason);
     if (!moved && !NoConfirm)
-        modDialogs::MsgBox(QStringLiteral("Cannot delete %1: %2").arg(FileSpec, reason),
+        modDialogs::MsgBox(QStringLiteral("Cannot delete %1: %2").arg(FileSpec.text, reason),
                            modDialogs::vbCritical, QStringLiteral("Error Deleting File"));
     if (!moved && why) *why = reason;
     return moved;
+}
+
+bool DiskCleaner::MachineRunning() const {
+    return WineServerRunning(m_prefix.dir());
+}
+
+QStringList DiskCleaner::FoldersOutsideMachine(const QList<FoundFile>& files) const {
+    // A machine folder that cannot be resolved holds none of them.
+    QByteArray machine = QByteArray::fromStdString(
+        CanonicalHostPath(QFile::encodeName(m_prefix.dir()).toStdString()));
+    const bool known = !machine.isEmpty();
+    if (known && !machine.endsWith('/')) machine += '/';
+    QStringList folders;
+    QByteArray last;
+    for (const FoundFile& file : files) {
+        if (known && file.hostPath.startsWith(machine)) continue;
+        const QByteArray folder = FolderOf(file.hostPath);
+        if (folder == last) continue;
+        last = folder;
+        const QString shown = HostDisplayPath(folder);
+        if (!folders.contains(shown)) folders.append(shown);
+    }
+    return folders;
+}
+
+QString DiskCleaner::OutsideWarning(const QStringList& folders, bool asRoot) const {
+    const QString paragraph = QStringLiteral("\r\n\r\n");
+    QString text = QString::fromLatin1(kOutsideWarning).arg(m_prefix.displayDir()) + paragraph;
+    text += folders.mid(0, kNamedFolders).join(QStringLiteral("\r\n"));
+    if (folders.size() > kNamedFolders)
+        text += QStringLiteral("\r\n") +
+                QString::fromLatin1(kMoreFolders).arg(folders.size() - kNamedFolders);
+    if (asRoot) text += paragraph + QString::fromLatin1(kRootTrash);
+    return text + paragraph + QString::fromLatin1(kOutsideQuestion);
 }
 
 QString DiskCleaner::SearchTimeText(qint64 nanoseconds, const RegionalFormat& format) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "maintenance/JunkFilePatterns.h"
+#include "platform/files/EntryId.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -24,6 +27,14 @@ struct FileSearchParams {
     QString root;          // the search root, ending with a backslash
 };
 
+// One file a search found. A deletion acts on the host entry the walk listed, never on the DOS
+// path, which is only what the list shows.
+struct FoundFile {
+    QString text;         // the full DOS path, names escaped where Windows could not show them
+    QByteArray hostPath;  // the entry as the walk reached it, byte for byte
+    EntryId id;           // and which entry that was
+};
+
 // The disk cleaner without its window: SearchForFiles over a drive of the machine, run on
 // threads of its own while the caller takes the files found in their order, and the move of
 // one file to the Recycle Bin.
@@ -36,8 +47,8 @@ public:
     // backslash ("c:\"). whenFinished is called once the last folder has been read, on one of
     // the search's threads.
     void BeginSearch(const QString& root, bool recurse, std::function<void()> whenFinished = {});
-    // The files found since the last call, as full DOS paths in the order of the search.
-    QStringList TakeFound();
+    // The files found since the last call, in the order of the search.
+    QList<FoundFile> TakeFound();
     bool SearchFinished() const;
     // Ends a running search early and waits for its threads.
     void StopSearch();
@@ -45,10 +56,21 @@ public:
     // looked at so far (both exact once the search has finished and everything is taken).
     const FileSearchParams& Params();
 
-    // Sends one file, named by its DOS path, to the Recycle Bin. With NoConfirm the user is
-    // neither asked nor told of a failure; without it the question and any failure are shown.
-    // False, with the reason in *why, when the file stays where it is.
-    bool MoveToRecycleBin(const QString& FileSpec, bool NoConfirm, QString* why = nullptr);
+    // Sends one file the search found to the Recycle Bin: the very entry the search listed, and
+    // only while it is still that entry. With NoConfirm the user is neither asked nor told of a
+    // failure; without it the question and any failure are shown. False, with the reason in
+    // *why, when the file stays where it is.
+    bool MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QString* why = nullptr);
+
+    // A Wine server runs on the machine. Windows programs of the machine may then hold files
+    // open that Windows would refuse to delete; moving them to the Recycle Bin keeps them.
+    bool MachineRunning() const;
+    // The host folders holding those of the files that lie outside the machine's own folder
+    // (on drives such as z:, which Wine maps to /), each once, in the order of the files.
+    QStringList FoldersOutsideMachine(const QList<FoundFile>& files) const;
+    // The warning before files outside the machine's folder move: it names their host folders
+    // and, for root, says whose Trash receives them.
+    QString OutsideWarning(const QStringList& folders, bool asRoot) const;
 
     // Text6: the duration in seconds with two decimals as the regional settings write numbers,
     // followed by two blanks and "seconds".
@@ -59,7 +81,7 @@ private:
     FileSearchParams m_params;
     std::unique_ptr<WildcardList> m_patterns;
     std::unique_ptr<FileSearch> m_search;
-    // The last folder converted, kept while its matches are taken.
+    // The host folder of the last match and its DOS path, kept while its matches are taken.
     std::string m_folder;
     QString m_folderText;
 };

@@ -1,5 +1,6 @@
 #include "maintenance/DiskCleanerPanel.h"
 
+#include "platform/machine/Prefix.h"
 #include "platform/text/ApiText.h"
 #include "stores/AppContext.h"
 #include "stores/RegionalFormat.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <unistd.h>
+
 using namespace modDialogs;
 
 namespace {
@@ -26,6 +29,11 @@ namespace {
 constexpr int kPollMs = 40;
 // The failures a warning names one by one; the rest are counted.
 constexpr int kNamedFailures = 15;
+
+const char* const kMachineRunning =
+    "Wine is running on %1. Its programs may hold some of the ticked files open: Windows would "
+    "refuse to delete those, yet here they are moved to the Recycle Bin all the same.\r\n\r\n"
+    "Click OK to go on, or Cancel to keep every file where it is.";
 
 QLineEdit* CounterBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
@@ -117,6 +125,8 @@ void DiskCleanerPanel::LoadContents() {
 void DiskCleanerPanel::Command22_Click() {
     if (m_searching) return;
     ListView2->Clear();
+    m_found.clear();
+    m_format = RegionalFormat::Read(m_ctx.registry);
     Text4->clear();
     Text5->clear();
     Text6->clear();
@@ -135,25 +145,26 @@ void DiskCleanerPanel::PollSearch() {
     if (!m_searching) return;
     // Asked before taking: once finished, this take gets every file that is left.
     const bool finished = m_cleaner.SearchFinished();
-    ListView2->AddBatch(m_cleaner.TakeFound());
-    if (finished) {
-        EndSearch();
-        return;
-    }
+    const QList<FoundFile> found = m_cleaner.TakeFound();
+    QStringList texts;
+    texts.reserve(found.size());
+    for (const FoundFile& file : found) texts.append(file.text);
+    m_found += found;
+    ListView2->AddBatch(texts);
+    ShowCounters();
+    if (finished) EndSearch();
+}
+
+void DiskCleanerPanel::ShowCounters() {
     const FileSearchParams& params = m_cleaner.Params();
-    Text4->setText(QString::number(params.scanned));
-    Text5->setText(QString::number(params.found));
+    Text4->setText(m_format.FormatGrouped(params.scanned));
+    Text5->setText(m_format.FormatGrouped(params.found));
 }
 
 void DiskCleanerPanel::EndSearch() {
     m_poll.stop();
     QApplication::restoreOverrideCursor();
-    const qint64 elapsed = m_clock.nsecsElapsed();
-    const RegionalFormat format = RegionalFormat::Read(m_ctx.registry);
-    const FileSearchParams& params = m_cleaner.Params();
-    Text4->setText(format.FormatGrouped(params.scanned));
-    Text5->setText(format.FormatGrouped(params.found));
-    Text6->setText(DiskCleaner::SearchTimeText(elapsed, format));
+    Text6->setText(DiskCleaner::SearchTimeText(m_clock.nsecsElapsed(), m_format));
     SetSearching(false);
     emit searchFinished();
 }
@@ -178,17 +189,34 @@ void DiskCleanerPanel::Command25_Click() {
                AppTitle, this) != vbYes)
         return;
     const qint32 count = ListView2->Count();
+    QList<FoundFile> ticked;
+    for (qint32 i = 1; i <= count; ++i)
+        if (ListView2->Checked(i)) ticked.append(m_found.at(i - 1));
+    if (!ConfirmTicked(ticked)) return;
     frmprogress* progress = frmprogress::Show(QStringLiteral("Deleting Files"), count);
     QStringList stayed;
     for (qint32 i = 1; i <= count; ++i) {
         progress->SetValue(progress->Value() + 1);
         if (!ListView2->Checked(i)) continue;
         QString why;
-        const QString file = ListView2->Text(i);
+        const FoundFile& file = m_found.at(i - 1);
         if (!m_cleaner.MoveToRecycleBin(file, true, &why))
-            stayed.append(QStringLiteral("%1 (%2)").arg(file, why));
+            stayed.append(QStringLiteral("%1 (%2)").arg(file.text, why));
     }
     frmprogress::Unload();
     ListView2->Clear();
+    m_found.clear();
     if (!stayed.isEmpty()) MsgBox(FailureWarning(stayed), vbExclamation, AppTitle, this);
+}
+
+bool DiskCleanerPanel::ConfirmTicked(const QList<FoundFile>& ticked) {
+    if (ticked.isEmpty()) return true;
+    // Once for the whole deletion, not once a file.
+    if (m_cleaner.MachineRunning() &&
+        MsgBox(QString::fromLatin1(kMachineRunning).arg(m_ctx.prefix.displayDir()),
+               vbExclamation | vbOKCancel, AppTitle, this) != vbOK)
+        return false;
+    const QStringList outside = m_cleaner.FoldersOutsideMachine(ticked);
+    return outside.isEmpty() || MsgBox(m_cleaner.OutsideWarning(outside, ::geteuid() == 0),
+                                       vbExclamation | vbYesNo, AppTitle, this) == vbYes;
 }

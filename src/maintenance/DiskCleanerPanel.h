@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/DiskCleaner.h"
+#include "stores/RegionalFormat.h"
 #include "ui/TaskPanel.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,8 @@ class QPushButton;
 struct AppContext;
 
 // Frame21, "Disk Cleaner": finds junk files on a drive and moves the ticked ones to the
-// Recycle Bin.
+// Recycle Bin. Each entry of the list keeps the host entry the search found, and only that entry
+// is ever moved; the DOS path is only what the list shows.
 //
 // The search runs on threads of its own: the window keeps repainting, the hourglass shows over
 // the whole application until it ends, and the list and the counters advance a few dozen times
@@ -55,10 +57,17 @@ signals:
 private:
     void PollSearch();
     void EndSearch();
+    void ShowCounters();
     void SetSearching(bool searching);
+    // The warnings that come after the question and before anything moves: Wine runs on the
+    // machine, ticked files lie outside its folder. False when the user stops there.
+    bool ConfirmTicked(const QList<FoundFile>& ticked);
 
     AppContext& m_ctx;
     DiskCleaner m_cleaner;
+    QList<FoundFile> m_found;  // one per entry of ListView2, in its order
+    // Read when a search begins; the counters show every value, running and final, in it.
+    RegionalFormat m_format;
     QTimer m_poll;
     QElapsedTimer m_clock;
     bool m_searching = false;

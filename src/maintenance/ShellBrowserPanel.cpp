@@ -57,6 +57,8 @@ ShellBrowserPanel::ShellBrowserPanel(AppContext& ctx, QWidget* parent)
 
     connect(cboShellFolders, &QComboBox::currentIndexChanged, this,
             &ShellBrowserPanel::cboShellFolders_Click);
+    connect(ShellBrowser, &ShellFolderView::NavigateComplete, this,
+            &ShellBrowserPanel::ShellBrowser_NavigateComplete);
     // With nothing to go to, the view's refusal is ignored.
     connect(Command33, &QToolButton::clicked, this, [this] { ShellBrowser->GoBack(); });
     connect(Command34, &QToolButton::clicked, this, [this] { ShellBrowser->GoForward(); });
@@ -84,15 +86,34 @@ void ShellBrowserPanel::cboShellFolders_Click() {
     const std::optional<QByteArray> list = m_shell->specialFolderLocation(number);
     if (list) {
         const quint16 size = GetPIDLSize(reinterpret_cast<const uchar*>(list->constData()));
+        // Known before the view reports the folder shown, which asks for it.
+        m_chosenList = QByteArray(list->constData(), size);
+        m_chosenNote = ShellFolderNote(number, GetSpecialFolderPath(*m_shell, number));
         if (size != 0) {
-            ShellBrowser->Navigate2(QByteArray(list->constData(), size));
+            ShellBrowser->Navigate2(m_chosenList);
             ShellBrowser->setVisible(true);
         }
-        Label20->setText(ShellFolderNote(number, GetSpecialFolderPath(*m_shell, number)));
+        Label20->setText(m_chosenNote);
     } else {
         Label20->setText(ShellBrowserTexts::DoesNotExist);
         ShellBrowser->setVisible(false);
     }
 
     QApplication::restoreOverrideCursor();
+}
+
+void ShellBrowserPanel::ShellBrowser_NavigateComplete(const QByteArray& idList) {
+    // The path follows the view into the folders opened inside it and through its history; the
+    // folder chosen in the list keeps the note the list gave it.
+    if (idList == m_chosenList) {
+        Label20->setText(m_chosenNote);
+        return;
+    }
+    QString path = m_shell->pathFromIdList(idList);
+    // Below the chosen folder its path keeps the letter case the list showed, where the drive
+    // may spell it otherwise ("C:\WINDOWS" holding "c:\windows\...").
+    const QString& chosen = m_chosenNote;
+    const QString below = chosen.endsWith(QLatin1Char('\\')) ? chosen : chosen + QLatin1Char('\\');
+    if (path.startsWith(below, Qt::CaseInsensitive)) path = below + path.mid(below.size());
+    Label20->setText(path.isEmpty() ? ShellBrowserTexts::NoPath : path);
 }

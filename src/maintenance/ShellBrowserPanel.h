@@ -2,6 +2,9 @@
 
 #include "ui/TaskPanel.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <memory>
 
 class QComboBox;
@@ -30,7 +33,11 @@ public:
 
 private:
     void cboShellFolders_Click();
+    void ShellBrowser_NavigateComplete(const QByteArray& idList);
 
     AppContext& m_ctx;
     std::unique_ptr<ShellNamespace> m_shell;
+    // The folder last chosen in the list, and what Label20 says of it.
+    QByteArray m_chosenList;
+    QString m_chosenNote;
 };

@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <utility>
 
 namespace modDialogs {
@@ -136,15 +138,30 @@ Responder SetResponder(Responder responder) {
     return std::exchange(g_responder, std::move(responder));
 }
 
-int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent) {
+int MsgBox(const QString& text, int flags, const QString& title, QWidget* parent,
+           const QString& details) {
     SetStandardDialogColours();
     WindowsMessageBox box(parent);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     // Windows line breaks; a blank line between paragraphs stays a blank line.
-    box.setText(QString(text)
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    auto lines = [](QString t) {
+        return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
+    box.setText(lines(text));
+    if (!details.isEmpty()) {
+        box.setDetailedText(lines(details));
+        // Qt's narrow box would break the command lines of such guidance: as wide as the longest
+        // line, up to a limit.
+        if (auto* edit = box.findChild<QTextEdit*>()) {
+            const QFontMetrics metrics = edit->fontMetrics();
+            int widest = 0;
+            for (const QString& line : lines(details).split(u'\n'))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            edit->setMinimumWidth(std::min(widest + metrics.averageCharWidth() * 4, 760));
+        }
+    }
     switch (flags & 0xF0) {
         case vbCritical:
             box.setIcon(QMessageBox::Critical);

@@ -59,9 +59,11 @@ bool DialogHookInstalled();
 void MarkSystemDialog(QWidget* dialog);
 
 // Sets the standard colours and shows a modal message box; returns vbOK, vbCancel, vbYes or
-// vbNo. Paragraphs separated by "\r\n\r\n" show as paragraphs.
+// vbNo. Paragraphs separated by "\r\n\r\n" show as paragraphs. Details, when given, are the
+// box's detailed text: plain lines behind its "Show Details..." button, for guidance that would
+// crowd the message.
 int MsgBox(const QString& text, int flags = vbOKOnly, const QString& title = AppTitle,
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, const QString& details = {});
 
 // Tests: when set, called with every message box just before it would run its own event loop;
 // the function answers in place of the user. The box is fully built and coloured by then.

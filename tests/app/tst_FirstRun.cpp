@@ -48,8 +48,8 @@ private:
 };
 
 const QString kWayOut = QStringLiteral(
-    "veltrane: Started without --prefix and WINEPREFIX, veltrane opens its own Windows 98 "
-    "machine.");
+    "veltrane: The better way is a Windows 98 machine of its own. Started without --prefix and "
+    "WINEPREFIX, veltrane opens its own Windows 98 machine.");
 
 }  // namespace
 
@@ -127,7 +127,8 @@ private slots:
             Start refused(m_home, {QStringLiteral("--prefix"), m_wine});
             QTRY_VERIFY_WITH_TIMEOUT(refused.lines().contains(kWayOut), 30000);
             for (const QString& line : refused.lines())
-                if (line.startsWith(QStringLiteral("veltrane:   veltrane-reg ")))
+                if (line.startsWith(QStringLiteral("veltrane:   veltrane-reg ")) &&
+                    line.contains(QStringLiteral(" add ")))
                     command = line.section(QLatin1Char(':'), 1);
         }
         QCOMPARE(command.trimmed(),

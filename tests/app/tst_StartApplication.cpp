@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -53,6 +56,7 @@ public:
         modDialogs::SetResponder(
             [this](QMessageBox& box, const QString& text, int, const QString&) {
                 texts.append(text);
+                details.append(box.detailedText());
                 boxOwners.append(box.parentWidget() ? box.parentWidget()->metaObject()->className()
                                                     : "none");
                 for (QWidget* w : QApplication::topLevelWidgets())
@@ -66,6 +70,7 @@ public:
     }
 
     QStringList texts;
+    QStringList details;    // each box's detailed text
     QStringList boxOwners;  // the class of each box's owner window
     QStringList visibleAtBox;
     QStringList shown;  // every window shown, by object name and class
@@ -110,6 +115,31 @@ QStringList Lines(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Runs a command line the way a user pastes it into a shell, with the built veltrane-reg first
+// on the path; empty when it worked, else what it said.
+QString RunPasted(const QString& command) {
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       QFileInfo(veltraneRegBinary()).path() + QStringLiteral(":/usr/bin:/bin"));
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!shell.waitForFinished()) return QStringLiteral("did not finish");
+    if (shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0) return {};
+    return QString::fromLocal8Bit(shell.readAllStandardError()) + QStringLiteral(" (status ") +
+           QString::number(shell.exitCode()) + u')';
+}
+
+// The machine's Windows version as the tool finds it: refused or not.
+bool Refused(const QString& dir) {
+    Machine machine(dir, buildAppDir());
+    StderrCapture err;
+    MessageBoxAnswers answers;
+    Application app(machine.ctx);
+    const int status = app.StartApplication();
+    return status == Application::RefusedStatus;
+}
+
 }  // namespace
 
 class tst_StartApplication : public QObject {
@@ -146,8 +176,10 @@ private slots:
                                  QLatin1Char(' ') + said + QLatin1Char('\n'));
     }
 
-    // A refused machine: the message box alone, with no window behind it, the way on on
-    // standard error, and not a byte of the machine changed. The command given there works.
+    // A refused machine: the message box alone, with no window behind it, and not a byte of
+    // the machine changed. The way on is the box's detailed text, for a start from the menu, and
+    // the same lines on standard error. Its commands work: the one that makes this machine
+    // Windows 98, and the one that undoes it.
     void aRefusedMachineSaysHowToGoOn_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("word");  // the folder as the commands write it
@@ -166,6 +198,41 @@ private slots:
         QFETCH(bool, win64);
         NamedMachine named(folder, win64);
         word = word.arg(QString(named.dir).replace(QStringLiteral("'"), QStringLiteral("'\\''")));
+        const QString add = QStringLiteral(
+                                "veltrane-reg --prefix %1 add \"HKCU\\Software\\Wine\" /v Version "
+                                "/d win98 /f")
+                                .arg(word);
+        const QString undo = QStringLiteral(
+                                 "veltrane-reg --prefix %1 delete \"HKCU\\Software\\Wine\" /v "
+                                 "Version /f")
+                                 .arg(word);
+        QStringList guidance{
+            QStringLiteral("%1 is a Windows 10 (win10) machine; Veltrane runs only on Windows "
+                           "98, 98 SE and ME.")
+                .arg(named.dir),
+            QString(),
+            QStringLiteral("The better way is a Windows 98 machine of its own. Started without "
+                           "--prefix and WINEPREFIX, veltrane opens its own Windows 98 machine."),
+            QStringLiteral("Or make one with Wine, and start Veltrane on it once Wine has ended a "
+                           "few seconds later:"),
+            QStringLiteral("  WINEPREFIX=~/.wine-win98 wineboot --init"),
+            QStringLiteral("  WINEPREFIX=~/.wine-win98 wine reg add \"HKCU\\Software\\Wine\" /v "
+                           "Version /d win98 /f"),
+            QStringLiteral("  veltrane --prefix ~/.wine-win98"),
+            QString(),
+            QStringLiteral("To make %1 itself Windows 98, set Wine's version setting of the "
+                           "machine. Then every program of that machine sees Windows 98, not "
+                           "only Veltrane (WINEPREFIX=%2 wine cmd /c ver shows it):")
+                .arg(named.dir, word),
+            QStringLiteral("  ") + add};
+        if (!win64)
+            guidance << QStringLiteral(
+                            "(on this 32-bit machine, Windows 98 as the Windows Version in "
+                            "winecfg does the same: WINEPREFIX=%1 winecfg)")
+                            .arg(word);
+        guidance << QStringLiteral("To undo it, give the machine back the version Wine chose:")
+                 << QStringLiteral("  ") + undo;
+
         const QMap<QString, QByteArray> before = Snapshot(named.dir);
         {
             Machine machine(named.dir, buildAppDir());
@@ -177,50 +244,27 @@ private slots:
             QCOMPARE(watch.texts, QStringList{QStringLiteral(
                                       "Veltrane is designed only for Windows 98, Windows 98 SE, "
                                       "and Windows ME.")});
+            QCOMPARE(watch.details, QStringList{guidance.join(u'\n')});
             QCOMPARE(watch.boxOwners, QStringList{QStringLiteral("none")});
             QCOMPARE(watch.visibleAtBox, QStringList());
             QCOMPARE(watch.shown, QStringList());
             QVERIFY(!app.MainWindow());
 
-            const QStringList lines = Lines(err.text());
-            QCOMPARE(
-                lines.value(0),
-                QStringLiteral("veltrane: Windows machine %1 (Windows 10, win10)").arg(named.dir));
-            QCOMPARE(lines.value(1),
-                     QStringLiteral("veltrane: %1 is a Windows 10 (win10) machine; Veltrane "
-                                    "runs only on Windows 98, 98 SE and ME.")
-                         .arg(named.dir));
-            const QString winecfg = QStringLiteral("veltrane:   WINEPREFIX=%1 winecfg").arg(word);
-            if (win64) {
-                QVERIFY(!lines.contains(winecfg));
-                QVERIFY(lines.value(2).contains(QStringLiteral("only for 32-bit prefixes")));
-            } else {
-                QVERIFY(lines.value(2).contains(QStringLiteral("Windows Version in winecfg")));
-                QCOMPARE(lines.value(3), winecfg);
-            }
-            const QString command = QStringLiteral(
-                                        "veltrane:   veltrane-reg --prefix %1 add "
-                                        "\"HKCU\\Software\\Wine\" /v Version "
-                                        "/d win98 /f")
-                                        .arg(word);
-            QCOMPARE(lines.value(lines.size() - 2), command);
-            QCOMPARE(lines.value(lines.size() - 1),
-                     QStringLiteral("veltrane: Started without --prefix and WINEPREFIX, veltrane "
-                                    "opens its own Windows 98 machine."));
-            QCOMPARE(lines.size(), win64 ? 6 : 7);
+            QStringList said{
+                QStringLiteral("veltrane: Windows machine %1 (Windows 10, win10)").arg(named.dir)};
+            for (const QString& line : guidance)
+                said << (line.isEmpty() ? QStringLiteral("veltrane:")
+                                        : QStringLiteral("veltrane: ") + line);
+            QCOMPARE(Lines(err.text()), said);
             QCOMPARE(Snapshot(named.dir), before);
-
-            // The command, pasted into a shell, makes the machine Windows 98 ...
-            QProcess shell;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("PATH"), QFileInfo(veltraneRegBinary()).path() +
-                                                           QStringLiteral(":/usr/bin:/bin"));
-            shell.setProcessEnvironment(environment);
-            shell.start(QStringLiteral("/bin/sh"),
-                        {QStringLiteral("-c"), command.section(QLatin1Char(':'), 1)});
-            QVERIFY(shell.waitForFinished());
-            QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
         }
+        // The command, pasted into a shell, makes the machine Windows 98, and the undo command
+        // makes it what it was.
+        QCOMPARE(RunPasted(add), QString());
+        QVERIFY(!Refused(named.dir));
+        QCOMPARE(RunPasted(undo), QString());
+        QVERIFY(Refused(named.dir));
+        QCOMPARE(RunPasted(add), QString());
         // ... and the same machine then opens.
         Machine machine(named.dir, buildAppDir());
         StderrCapture err;
@@ -232,6 +276,40 @@ private slots:
         QCOMPARE(
             err.text(),
             QStringLiteral("veltrane: Windows machine %1 (Windows 98, win98)\n").arg(named.dir));
+    }
+
+    // The picture of the refusal with its details open, as a user who started the tool from the
+    // menu sees it.
+    void rendersTheRefusal() {
+        NamedMachine named(QStringLiteral(".wine"), true);
+        QTemporaryDir pictures;
+        const QString out = picturePath(pictures.path(), QStringLiteral("refused-machine.png"));
+        bool saved = false;
+        QSize shown;
+        modDialogs::SetResponder([&](QMessageBox& box, const QString&, int, const QString&) {
+            box.show();
+            if (!QTest::qWaitForWindowExposed(&box)) return int(modDialogs::vbOK);
+            for (QAbstractButton* button : box.buttons())
+                if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
+            QApplication::processEvents();
+            box.layout()->activate();
+            box.adjustSize();
+            QApplication::processEvents();
+            const auto* details = box.findChild<QTextEdit*>();
+            shown = details && details->isVisible() ? details->size() : QSize();
+            saved = box.grab().save(out);
+            return int(modDialogs::vbOK);
+        });
+        {
+            Machine machine(named.dir, buildAppDir());
+            StderrCapture err;
+            Application app(machine.ctx);
+            QCOMPARE(app.StartApplication(), Application::RefusedStatus);
+        }
+        modDialogs::SetResponder({});
+        QVERIFY(saved);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!QImage(out).isNull());
     }
 
     void withoutAPasswordTheMainWindowOpens() {

@@ -43,7 +43,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -284,6 +286,47 @@ private slots:
         QCOMPARE(pane->item(QStringLiteral("INT"))->toolTip(),
                  QStringLiteral("Optimize your internet connection to perfection"));
         QCOMPARE(pane->item(QStringLiteral("APP"))->text(), QStringLiteral("App Paths"));
+    }
+
+    // At the window's fixed size the pane shows its opening groups without a scroll bar, at
+    // Qt's default font and at the larger fonts desktops set. The size is the outer one: on a
+    // desktop the window manager's title bar and borders come out of it, up to 40 pixels with
+    // the usual themes, so the groups leave that much room (here, without a window manager,
+    // the window is all client area).
+    void taskPaneFitsWithoutAScrollBar_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("Qt's default font") << 0;
+        QTest::newRow("10 pt") << 10;
+        QTest::newRow("11 pt") << 11;
+    }
+
+    void taskPaneFitsWithoutAScrollBar() {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+        if (points > 0) {
+            QFont larger = before;
+            larger.setPointSize(points);
+            QApplication::setFont(larger);
+        }
+        Win98 w;
+        QVERIFY(w.main.Form_Load());
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QCOMPARE(w.main.frameGeometry().size(), QSize(744, 494));
+        QApplication::processEvents();
+        TaskPane* pane = w.main.TaskPane1;
+        constexpr int kWindowFrame = 40;
+        const int need = pane->widget()->minimumSizeHint().height();
+        const QString sizes = QStringLiteral("the pane is %1 pixels high, its groups need %2")
+                                  .arg(pane->viewport()->height())
+                                  .arg(need);
+        QVERIFY2(!pane->verticalScrollBar()->isVisible(), qPrintable(sizes));
+        QVERIFY2(need + kWindowFrame <= pane->viewport()->height(), qPrintable(sizes));
+        for (TaskGroup* group : pane->groups()) {
+            const QRect at(group->mapTo(pane->viewport(), QPoint(0, 0)), group->size());
+            QVERIFY2(pane->viewport()->rect().contains(at), qPrintable(group->key()));
+        }
     }
 
     void taskPaneIsInTheAccessibilityTree() {

@@ -1,21 +1,27 @@
 #include "help/HelpPage.h"
 #include "help/HelpViewer.h"
+#include "maintenance/JunkFilePatterns.h"
 #include "platform/helpfile/HtmlText.h"
 
 #include "support/core/ChmProject.h"
 #include "support/core/TestPaths.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -97,6 +103,35 @@ private slots:
         QVERIFY(pictures >= 6);
     }
 
+    // A picture shown at a size the page gives keeps its proportions: re-rendered pictures whose
+    // shape changed need their pages changed too.
+    void picturesKeepTheirProportions() {
+        const HelpBook book = Manual();
+        int sized = 0;
+        for (const QString& page : book.pages()) {
+            for (const HtmlText::Tag& tag : HtmlText::Tags(book.html(page))) {
+                const int width = tag.attributes.value(QStringLiteral("width")).toInt();
+                const int height = tag.attributes.value(QStringLiteral("height")).toInt();
+                if (tag.name != QLatin1String("img") || width <= 0 || height <= 0) continue;
+                const QUrl url = HelpPage::UrlOf(page).resolved(
+                    QUrl(tag.attributes.value(QStringLiteral("src"))));
+                QImage picture;
+                QVERIFY(picture.loadFromData(book.resource(url.path())));
+                const double shown = double(width) / height;
+                const double own = double(picture.width()) / picture.height();
+                QVERIFY2(qAbs(shown / own - 1.0) < 0.01,
+                         qPrintable(QStringLiteral("%1 %2: %3 x %4 shown as %5 x %6")
+                                        .arg(page, url.path())
+                                        .arg(picture.width())
+                                        .arg(picture.height())
+                                        .arg(width)
+                                        .arg(height)));
+                ++sized;
+            }
+        }
+        QVERIFY(sized >= 6);
+    }
+
     // Links between pages point at pages the manual has.
     void everyLinkOfTheManualLeadsSomewhere() {
         const HelpBook book = Manual();
@@ -122,6 +157,54 @@ private slots:
         for (const HelpBook::Keyword& keyword : book.index())
             for (const QString& page : keyword.pages)
                 QVERIFY2(book.contains(page), qPrintable(keyword.name + QLatin1Char(' ') + page));
+    }
+
+    // The manual's example query names a site the built advertising list adds, with the key
+    // the list writes, so that the command it suggests finds an entry.
+    void theManualsZoneExampleIsInTheBuiltList() {
+        const HelpBook book = Manual();
+        const QString page = HtmlText::Decode(book.resource(QStringLiteral("/zone-lists.htm")));
+        static const QRegularExpression example(
+            QStringLiteral("veltrane-reg query \"HKCU\\\\([^\"]+)\""));
+        const QRegularExpressionMatch found = example.match(page);
+        QVERIFY2(found.hasMatch(), "the page shows no query");
+        const QString key = found.captured(1);
+        QVERIFY2(key.contains(QStringLiteral("\\ZoneMap\\Domains\\")), qPrintable(key));
+        QFile list(buildAppDir() + QStringLiteral("/ie-ads.reg"));
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QByteArray wanted = "[HKEY_CURRENT_USER\\" + key.toLatin1() + "]";
+        bool listed = false;
+        while (!list.atEnd() && !listed) listed = list.readLine().trimmed() == wanted;
+        QVERIFY2(listed, wanted.constData());
+    }
+
+    // The manual lists the disk cleaner's patterns, the empty element left out, and says how
+    // many they are; README says the same number.
+    void theManualAndReadmeCountTheCleanersPatterns() {
+        QStringList patterns = JunkFilePatterns.split(QLatin1Char(';'));
+        QCOMPARE(patterns.removeAll(QString()), 1);
+        const HelpBook book = Manual();
+        const QString page = HtmlText::Decode(book.resource(QStringLiteral("/disk-cleaner.htm")));
+        static const QRegularExpression listed(QStringLiteral("<code>(\\*\\.tmp [^<]+)</code>"));
+        const QRegularExpressionMatch found = listed.match(page);
+        QVERIFY(found.hasMatch());
+        QCOMPARE(found.captured(1).simplified().split(QLatin1Char(' ')), patterns);
+        const QString count = QString::number(patterns.size());
+        const QString text = page.simplified();
+        QVERIFY(text.contains(QStringLiteral("one of these %1 patterns").arg(count)));
+        QVERIFY(text.contains(QStringLiteral("The fixed list has %1 elements, one of them empty")
+                                  .arg(patterns.size() + 1)));
+
+        QFile readme(sourceDir() + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+        static const QRegularExpression counted(QStringLiteral("the (\\d+)\\s+patterns"));
+        int mentions = 0;
+        for (const QRegularExpressionMatch& m :
+             counted.globalMatch(QString::fromUtf8(readme.readAll()))) {
+            QCOMPARE(m.captured(1), count);
+            ++mentions;
+        }
+        QVERIFY(mentions >= 2);
     }
 
     void contentsClickShowsThePageAndFollowsIt() {
@@ -256,6 +339,92 @@ private slots:
         viewer.searchButton->click();
         QCOMPARE(viewer.searchResults->count(), 0);
         QCOMPARE(viewer.searchStatus->text(), QStringLiteral("No topics found."));
+    }
+
+    // At the size the window opens with, every title of the contents shows whole, books
+    // opened or not; a title too long for a narrowed pane scrolls instead of losing letters.
+    void contentsTitlesShowWhole() {
+        HelpViewer viewer(Manual());
+        viewer.ShowPage({});
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QCOMPARE(viewer.contentsTree->textElideMode(), Qt::ElideNone);
+        viewer.contentsTree->expandAll();
+        QApplication::processEvents();
+        QVERIFY(viewer.contentsTree->topLevelItemCount() > 5);
+        const QFontMetrics metrics(viewer.contentsTree->font());
+        for (QTreeWidgetItemIterator it(viewer.contentsTree); *it; ++it) {
+            const QRect row = viewer.contentsTree->visualItemRect(*it);
+            const int textRight = row.left() + viewer.contentsTree->iconSize().width() +
+                                  metrics.horizontalAdvance((*it)->text(0));
+            QVERIFY2(textRight <= viewer.contentsTree->viewport()->width(),
+                     qPrintable((*it)->text(0)));
+        }
+        QCOMPARE(viewer.contentsTree->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void closesWithEscapeAndCtrlW_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeyCombination>("key");
+        const QKeyCombination escape(Qt::Key_Escape);
+        const QKeyCombination ctrlW(Qt::ControlModifier, Qt::Key_W);
+        QTest::newRow("Esc on the page") << QStringLiteral("HelpPage") << escape;
+        QTest::newRow("Esc in the contents") << QStringLiteral("contentsTree") << escape;
+        QTest::newRow("Ctrl+W on the page") << QStringLiteral("HelpPage") << ctrlW;
+        QTest::newRow("Ctrl+W in the index") << QStringLiteral("indexEdit") << ctrlW;
+    }
+
+    void closesWithEscapeAndCtrlW() {
+        QFETCH(QString, focus);
+        QFETCH(QKeyCombination, key);
+        QPointer<HelpViewer> viewer = new HelpViewer(Manual());
+        viewer->ShowContents();
+        if (focus == QLatin1String("indexEdit")) viewer->tabs->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        auto* target = viewer->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        QVERIFY(!viewer || !viewer->isVisible());
+        QTRY_VERIFY(viewer.isNull());
+    }
+
+    // The page's text is selected and copied like any document's, and its links still work.
+    void pageTextCanBeSelectedAndCopied() {
+        HelpViewer viewer(Manual());
+        viewer.ShowPage(QStringLiteral("/zone-lists.htm"));
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QVERIFY(viewer.page->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(viewer.page->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        QApplication::clipboard()->clear();
+        viewer.page->setFocus();
+        QTest::keyClick(viewer.page, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(viewer.page, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QApplication::clipboard()->text().contains(QStringLiteral("veltrane-reg query")),
+                 qPrintable(QApplication::clipboard()->text().left(200)));
+
+        // A stretch selected with the mouse is what Copy takes.
+        const QString text = viewer.page->toPlainText();
+        const qsizetype from = text.indexOf(QStringLiteral("Restricted"));
+        QVERIFY(from >= 0);
+        const auto pointAt = [&viewer](qsizetype position) {
+            QTextCursor at(viewer.page->document());
+            at.setPosition(int(position));
+            viewer.page->setTextCursor(at);
+            viewer.page->ensureCursorVisible();
+            return viewer.page->cursorRect().center();
+        };
+        const QPoint end = pointAt(from + 10);
+        const QPoint begin = pointAt(from);
+        QWidget* surface = viewer.page->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, begin);
+        QTest::mouseMove(surface, (begin + end) / 2);
+        QTest::mouseMove(surface, end);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
+        QCOMPARE(viewer.page->textCursor().selectedText(), QStringLiteral("Restricted"));
+        QTest::keyClick(viewer.page, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Restricted"));
     }
 
     // The picture of the viewer (VELTRANE_SCREENSHOT names the file to write; VELTRANE_PAGE the

@@ -56,7 +56,6 @@ private slots:
         QCOMPARE(about.lblTitle->font().family(), QStringLiteral("Arial"));
         QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.2"));
         QCOMPARE(about.lblDescription->text(), QStringLiteral("A program for Windows 98 and ME"));
-        QVERIFY(!about.lblDisclaimer->text().isEmpty());
         QVERIFY(about.picIcon->pixmap().width() > 0);
         QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
         QVERIFY(about.cmdOK->isDefault());
@@ -91,27 +90,59 @@ private slots:
                 about.lblMachine->width());
     }
 
+    // The zone list's makers and licence as the README gives them, and the toolkit the
+    // controls come from.
+    void creditsTheSources() {
+        frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
+        QCOMPARE(about.lblDisclaimer->text(),
+                 QStringLiteral("The IE Spy Ads site list comes from EasyList and EasyPrivacy by "
+                                "the EasyList authors (https://easylist.to/), licensed GPL-3+ or "
+                                "CC-BY-SA-3.0+."));
+        QCOMPARE(about.Label1->text(),
+                 QStringLiteral("The user interface is built with Qt %1, with our thanks to its "
+                                "makers.")
+                     .arg(QString::fromLatin1(qVersion())));
+        QCOMPARE(about.Label2->text(),
+                 QStringLiteral("Qt is Copyright (C) The Qt Company Ltd. and other contributors, "
+                                "licensed under the GNU LGPL version 3."));
+    }
+
+    void linksByDefaultOpenTheManualAndNeedNoNetwork_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("support") << "mkcHyperLinks1"
+                                 << "Support"
+                                 << "ms-its:veltrane.chm::/troubleshooting.htm";
+        QTest::newRow("family") << "mkcHyperLinks2"
+                                << "Quorlex WebSite"
+                                << "ms-its:veltrane.chm::/index.htm";
+        QTest::newRow("spy ad list") << "mkcHyperLinks3"
+                                     << "IE Spy Ad Site"
+                                     << "ms-its:veltrane.chm::/zone-lists.htm";
+        QTest::newRow("controls maker") << "mkcHyperLinks4"
+                                        << "www.qt.io"
+                                        << "ms-its:veltrane.chm::/about-box.htm";
+    }
+
     void linksByDefaultOpenTheManualAndNeedNoNetwork() {
+        QFETCH(QString, link);
+        QFETCH(QString, caption);
+        QFETCH(QString, address);
         AppFixture m;
         frmAbout about(buildAppDir(), QStringLiteral("~/.wine"),
                        AboutLinks::Read(m.machine.registry));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QCOMPARE(about.mkcHyperLinks1->accessibleName(), QStringLiteral("Support"));
-        QCOMPARE(Href(about.mkcHyperLinks1),
-                 QStringLiteral("ms-its:veltrane.chm::/troubleshooting.htm"));
-        QVERIFY(about.mkcHyperLinks1->isVisible());
-        QCOMPARE(about.mkcHyperLinks3->accessibleName(), QStringLiteral("IE Spy Ad Site"));
-        QCOMPARE(Href(about.mkcHyperLinks3),
-                 QStringLiteral("ms-its:veltrane.chm::/zone-lists.htm"));
-        QVERIFY(about.mkcHyperLinks3->isVisible());
-        // Links without an address of their own are not shown.
-        QVERIFY(!about.mkcHyperLinks2->isVisible());
-        QVERIFY(!about.mkcHyperLinks4->isVisible());
-        for (const QLabel* label : about.findChildren<QLabel*>()) {
-            QVERIFY2(!label->text().contains(QStringLiteral(".example")),
-                     qPrintable(label->text()));
-            QVERIFY(!label->openExternalLinks());
+        auto* label = about.findChild<QLabel*>(link);
+        QVERIFY(label);
+        QCOMPARE(label->accessibleName(), caption);
+        QCOMPARE(Href(label), address);
+        QVERIFY(label->isVisible());
+        for (const QLabel* other : about.findChildren<QLabel*>()) {
+            QVERIFY2(!other->text().contains(QStringLiteral(".example")),
+                     qPrintable(other->text()));
+            QVERIFY(!other->openExternalLinks());
         }
     }
 
@@ -137,7 +168,9 @@ private slots:
         QTest::addColumn<int>("link");
         QTest::addColumn<QString>("page");
         QTest::newRow("Support") << 1 << "/troubleshooting.htm";
+        QTest::newRow("Quorlex WebSite") << 2 << "/index.htm";
         QTest::newRow("IE Spy Ad Site") << 3 << "/zone-lists.htm";
+        QTest::newRow("controls maker") << 4 << "/about-box.htm";
     }
 
     void helpLinksOpenTheirPageInTheViewer() {
@@ -145,7 +178,9 @@ private slots:
         QFETCH(QString, page);
         MessageBoxAnswers answers;
         frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
-        QLabel* label = link == 1 ? about.mkcHyperLinks1 : about.mkcHyperLinks3;
+        QLabel* const links[] = {about.mkcHyperLinks1, about.mkcHyperLinks2, about.mkcHyperLinks3,
+                                 about.mkcHyperLinks4};
+        QLabel* label = links[link - 1];
         emit label->linkActivated(Href(label));
         QVERIFY(answers.shown().isEmpty());
         QCOMPARE(HelpWindows().size(), 1);
@@ -215,11 +250,10 @@ private slots:
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
     }
 
-    // The picture of the box, for looking at it (VELTRANE_SCREENSHOT names the file to write).
+    // The picture of the box, for looking at it.
     void rendersTheBox() {
-        QString out = qEnvironmentVariable("VELTRANE_SCREENSHOT");
         QTemporaryDir temp;
-        if (out.isEmpty()) out = temp.filePath(QStringLiteral("frmAbout.png"));
+        const QString out = picturePath(temp.path(), QStringLiteral("about-box.png"));
         frmAbout about(buildAppDir(), QStringLiteral("~/.wine"));
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));

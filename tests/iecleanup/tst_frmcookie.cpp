@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
 using namespace UrlCacheFixture;
@@ -79,6 +80,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void windowAndControls();
     void layoutAndTabOrder();
+    void buttonsShowTheirWholeCaptions();
     void removeWithNothingTicked();
     void selectAllThenRemoveDeletesEveryCookie();
     void removeOnlyTheTicked();
@@ -118,6 +120,29 @@ void tst_frmCookie::layoutAndTabOrder() {
     QCOMPARE(r.window->Command1->nextInFocusChain(), r.window->Command2);
     QCOMPARE(r.window->Command2->nextInFocusChain(), r.window->Command3);
     QCOMPARE(r.window->Command3->nextInFocusChain(), r.window->Command4);
+}
+
+// Each caption has the style's margin on both sides inside its button, the buttons of the row
+// are equally wide, and every button lies inside the frame.
+void tst_frmCookie::buttonsShowTheirWholeCaptions() {
+    Rig r;
+    QVERIFY(QTest::qWaitForWindowExposed(r.window));
+    const QStyle* style = r.window->style();
+    for (QPushButton* button :
+         {r.window->Command1, r.window->Command2, r.window->Command3, r.window->Command4}) {
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(button->width() >= text + margins, qPrintable(QStringLiteral("%1: %2 < %3 + %4")
+                                                                   .arg(button->text())
+                                                                   .arg(button->width())
+                                                                   .arg(text)
+                                                                   .arg(margins)));
+        const QRect inFrame(button->mapTo(r.window->Frame1, QPoint(0, 0)), button->size());
+        QVERIFY2(r.window->Frame1->contentsRect().contains(inFrame), qPrintable(button->text()));
+    }
+    QCOMPARE(r.window->Command3->width(), r.window->Command1->width());
+    QCOMPARE(r.window->Command2->width(), r.window->Command1->width());
 }
 
 void tst_frmCookie::removeWithNothingTicked() {

@@ -65,6 +65,7 @@ private slots:
     void myComputerShowsTheDrives();
     void backAndForward();
     void doubleClickOpensAndJoinsTheHistory();
+    void pathFollowsTheFolderOpened();
     void viewIsReadOnly();
     void hourglassWhileLoading();
     void render_data();
@@ -345,6 +346,52 @@ void tst_ShellBrowserPanel::doubleClickOpensAndJoinsTheHistory() {
     QTest::mouseClick(panel.Command34, Qt::LeftButton);
     QTest::mouseClick(panel.Command34, Qt::LeftButton);
     QCOMPARE(panel.ShellBrowser->LocationIdList(), windows);
+}
+
+// Label20 names the folder on show: the one opened by a double click, and the ones reached by
+// back and forward, not only the one chosen in the list.
+void tst_ShellBrowserPanel::pathFollowsTheFolderOpened() {
+    DefaultMachine d;
+    QVERIFY(d.created);
+    const QString cache = QStringLiteral("C:\\WINDOWS\\Temporary Internet Files");
+    QVERIFY(
+        QDir().mkpath(d.machine->prefix.toHost(cache + QStringLiteral("\\Content.IE5\\Q7X2K9LM"))));
+    ShellBrowserPanel panel(d.machine->ctx);
+    panel.resize(545, 428);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.LoadContents();
+    QListView* list = panel.ShellBrowser->List();
+    const auto doubleClick = [list](const QString& name) {
+        const QModelIndexList found = list->model()->match(
+            list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(name));
+        QCoreApplication::processEvents();
+        const QPoint at = list->visualRect(found.first()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    panel.cboShellFolders->setCurrentIndex(IndexOf(panel.cboShellFolders, "Internet Cache"));
+    QCOMPARE(panel.Label20->text(), cache);
+    doubleClick(QStringLiteral("Content.IE5"));
+    QCOMPARE(panel.Label20->text(), cache + QStringLiteral("\\Content.IE5"));
+    doubleClick(QStringLiteral("Q7X2K9LM"));
+    QCOMPARE(panel.Label20->text(), cache + QStringLiteral("\\Content.IE5\\Q7X2K9LM"));
+    QTest::mouseClick(panel.Command33, Qt::LeftButton);
+    QCOMPARE(panel.Label20->text(), cache + QStringLiteral("\\Content.IE5"));
+    QTest::mouseClick(panel.Command33, Qt::LeftButton);
+    QCOMPARE(panel.Label20->text(), cache);
+    QTest::mouseClick(panel.Command34, Qt::LeftButton);
+    QCOMPARE(panel.Label20->text(), cache + QStringLiteral("\\Content.IE5"));
+
+    // From a folder without a path into a drive, and back to the note.
+    panel.cboShellFolders->setCurrentIndex(IndexOf(panel.cboShellFolders, "My Computer"));
+    QCOMPARE(panel.Label20->text(), kNoPath);
+    doubleClick(QStringLiteral("(C:)"));
+    QCOMPARE(panel.Label20->text(), QStringLiteral("C:\\"));
+    QTest::mouseClick(panel.Command33, Qt::LeftButton);
+    QCOMPARE(panel.Label20->text(), kNoPath);
 }
 
 void tst_ShellBrowserPanel::viewIsReadOnly() {

@@ -8,7 +8,8 @@
 MessageBoxAnswers::MessageBoxAnswers() {
     m_previous = modDialogs::SetResponder(
         [this](QMessageBox& box, const QString& text, int flags, const QString& title) {
-            m_shown.append({text, flags, title, box.palette().color(QPalette::Window)});
+            m_shown.append(
+                {text, flags, title, box.palette().color(QPalette::Window), box.detailedText()});
             if (!m_answers.isEmpty()) return m_answers.takeFirst();
             const int buttons = flags & 0x0F;
             return (buttons == modDialogs::vbYesNo || buttons == modDialogs::vbYesNoCancel)

@@ -14,6 +14,7 @@ public:
         int flags = 0;
         QString title;
         QColor background;  // the box's window colour as it was shown
+        QString details;    // the box's detailed text
     };
 
     MessageBoxAnswers();   // installs itself as the responder

@@ -83,6 +83,12 @@ std::uint64_t DirectoryListing::sizeOf(const Entry& entry) const {
     return st.st_size < 0 ? 0 : std::uint64_t(st.st_size);
 }
 
+EntryId DirectoryListing::idOf(const Entry& entry) const {
+    struct stat st;
+    if (m_fd < 0 || fstatat(m_fd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
 std::string CanonicalHostPath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (!resolved) return {};

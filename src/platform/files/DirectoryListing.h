@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/EntryId.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +32,9 @@ public:
     // The apparent size of an entry of the open folder, as the file system reports it; 0 when
     // it cannot be had.
     std::uint64_t sizeOf(const Entry& entry) const;
+    // The device and inode of an entry of the open folder, the entry itself and not what a link
+    // points to; not known when it cannot be looked at (gone, or a folder without search right).
+    EntryId idOf(const Entry& entry) const;
     void close();
 
 private:

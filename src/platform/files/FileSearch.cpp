@@ -71,9 +71,9 @@ void FileSearch::list(Node& node, DirectoryListing& listing, std::vector<Node*>&
             sub->nearPseudo = node.nearPseudo && m_pseudo.leadsTo(path);
             sub->path = std::move(path);
             subfolders.push_back(sub.get());
-            node.items.push_back({std::move(sub), {}});
+            node.items.push_back({std::move(sub), {}, {}});
         } else if (m_patterns.matches(entry.name)) {
-            node.items.push_back({nullptr, std::string(entry.name)});
+            node.items.push_back({nullptr, std::string(entry.name), listing.idOf(entry)});
         }
     }
     listing.close();
@@ -109,7 +109,7 @@ std::size_t FileSearch::take(const Found& found) {
             node.path.size() > m_rootLength
                 ? std::string_view(node.path).substr(m_rootLength + (m_rootLength > 1 ? 1 : 0))
                 : std::string_view();
-        found(relative, item.name);
+        found({relative, node.path, item.name, item.id});
         ++handed;
     }
     return handed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/EntryId.h"
 #include "platform/files/PseudoFileSystems.h"
 #include "platform/files/WorkStack.h"
 
@@ -52,10 +53,17 @@ public:
     // Entries looked at so far; exact once finished.
     std::uint64_t scanned() const { return m_scanned.load(std::memory_order_relaxed); }
 
+    // One matching entry, valid during the call that hands it over.
+    struct Match {
+        std::string_view folder;      // relative to the root, names joined by '/'; empty: the root
+        std::string_view hostFolder;  // the folder's host path, as the walk reached it
+        std::string_view name;        // the entry's name, byte for byte
+        EntryId id;                   // the entry as the walk saw it
+    };
+
     // Hands over, in result order, the matches whose place is settled and that were not handed
-    // over before; returns their number. folder is the match's folder relative to the root,
-    // names joined by '/', empty for the root itself. Call from one thread at a time.
-    using Found = std::function<void(std::string_view folder, std::string_view name)>;
+    // over before; returns their number. Call from one thread at a time.
+    using Found = std::function<void(const Match& match)>;
     std::size_t take(const Found& found);
 
 private:
@@ -63,6 +71,7 @@ private:
     struct Item {
         std::unique_ptr<Node> folder;  // a subfolder, or else
         std::string name;              // a matching file
+        EntryId id;
     };
     struct Node {
         std::string path;

@@ -1,13 +1,20 @@
+#include "platform/files/DirectoryListing.h"
 #include "platform/files/FileSearch.h"
 #include "platform/files/MatchSpec.h"
 #include "platform/files/PseudoFileSystems.h"
+#include "support/core/Chrooted.h"
 #include "support/core/FileTree.h"
 #include "support/core/WithoutFileRights.h"
 
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,10 +40,11 @@ Result Search(const QString& root, const QString& spec, FileSearch::Options opti
     std::atomic<int> finished{0};
     FileSearch search(Host(root), patterns, options);
     const auto take = [&] {
-        search.take([&](std::string_view folder, std::string_view name) {
-            QString path = QString::fromUtf8(folder.data(), qsizetype(folder.size()));
+        search.take([&](const FileSearch::Match& match) {
+            QString path = QString::fromUtf8(match.folder.data(), qsizetype(match.folder.size()));
             if (!path.isEmpty()) path += QLatin1Char('/');
-            result.found.append(path + QString::fromUtf8(name.data(), qsizetype(name.size())));
+            result.found.append(path +
+                                QString::fromUtf8(match.name.data(), qsizetype(match.name.size())));
         });
     };
     search.start([&] { ++finished; });
@@ -46,6 +54,22 @@ Result Search(const QString& root, const QString& spec, FileSearch::Options opti
     result.scanned = search.scanned();
     result.finishedCalls = finished;
     return result;
+}
+
+// Every match of a finished search as "folder|host folder|name", sorted.
+QByteArray Matches(const std::string& root, const QString& spec) {
+    const WildcardList patterns(spec);
+    FileSearch search(root, patterns, {});
+    search.start();
+    search.wait();
+    QByteArrayList lines;
+    search.take([&](const FileSearch::Match& match) {
+        lines << QByteArray(match.folder.data(), qsizetype(match.folder.size())) + '|' +
+                     QByteArray(match.hostFolder.data(), qsizetype(match.hostFolder.size())) + '|' +
+                     QByteArray(match.name.data(), qsizetype(match.name.size()));
+    });
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
 }
 
 // The files of a listing order that match, with the folders dropped.
@@ -194,6 +218,50 @@ private slots:
         options.threads = threads;
         const Result result = Search(tree.root(), Junk, options);
         QCOMPARE(result.found, expected);
+    }
+
+    // A match names the entry the walk listed: its folder as reached, its name byte for byte
+    // (also where no text could hold it) and the entry's own identity, a link's and not its
+    // target's.
+    void matchesNameTheirHostEntry() {
+        FileTree tree({"a\\b.tmp", "a/b.tmp/keep.txt", "sub/to-root.tmp -> /", "sub/x.old 3"});
+        const QByteArray sub = QFile::encodeName(tree.path(QStringLiteral("sub")));
+        for (const QByteArray& name : {QByteArray("\xff\xfe.tmp"), QByteArray("new\nline.tmp")})
+            QVERIFY(::close(::open(sub + '/' + name, O_CREAT | O_WRONLY | O_CLOEXEC, 0600)) == 0);
+        const WildcardList patterns(Junk);
+        FileSearch search(Host(tree.root()), patterns, {});
+        search.start();
+        search.wait();
+        QByteArrayList paths;
+        search.take([&](const FileSearch::Match& match) {
+            const std::string path = JoinHostPath(std::string(match.hostFolder), match.name);
+            struct stat st;
+            QVERIFY(::lstat(path.c_str(), &st) == 0);
+            QVERIFY(match.id.known);
+            QCOMPARE(match.id.device, st.st_dev);
+            QCOMPARE(match.id.inode, st.st_ino);
+            paths << QByteArray::fromStdString(path).mid(QFile::encodeName(tree.root()).size());
+        });
+        std::sort(paths.begin(), paths.end());
+        QCOMPARE(paths, (QByteArrayList{"/a\\b.tmp", "/sub/new\nline.tmp", "/sub/to-root.tmp",
+                                        "/sub/x.old", "/sub/\xff\xfe.tmp"}));
+    }
+
+    // Searched from the host's root, every folder keeps its whole name, one letter long or not.
+    void searchRootedAtTheHostRoot() {
+        FileTree tree({"etc/xml/catalog.old", "u/v.tmp", "usr/lib/x/core.chk", "root.tmp"});
+        const QByteArray found = Chrooted::Run(tree.root(), [] { return Matches("/", Junk); });
+        if (found == Chrooted::Refused) QSKIP(Chrooted::Refused.constData());
+        QCOMPARE(found, QByteArray("etc/xml|/etc/xml|catalog.old\n"
+                                   "usr/lib/x|/usr/lib/x|core.chk\n"
+                                   "u|/u|v.tmp\n"
+                                   "|/|root.tmp"));
+        // The same tree searched from its folder on the host.
+        const QByteArray host = QFile::encodeName(QFileInfo(tree.root()).canonicalFilePath());
+        QCOMPARE(Matches(host.toStdString(), Junk),
+                 QByteArray("etc/xml|" + host + "/etc/xml|catalog.old\n" + "usr/lib/x|" + host +
+                            "/usr/lib/x|core.chk\n" + "u|" + host + "/u|v.tmp\n" + "|" + host +
+                            "|root.tmp"));
     }
 
     void stoppingEndsTheSearchEarly() {

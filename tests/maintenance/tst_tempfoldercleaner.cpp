@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +66,7 @@ private slots:
     void machineStructureAndSiblingsAreNotCleaned();
     void hostileEntriesGoAndNothingOutside();
     void refusedWhileWineRuns();
+    void mountInsideATempFolderIsNotEntered();
     void message();
 };
 
@@ -325,6 +328,28 @@ void tst_TempFolderCleaner::refusedWhileWineRuns() {
 
     server.stop();
     QCOMPARE(TempFolderCleaner(m.machine.ctx).Clean().notes, QStringList());
+    QVERIFY(!QFileInfo::exists(m.temp.path(QStringLiteral("drive_c/windows/temp/~wrs0001.tmp"))));
+}
+
+// Sandboxing launchers bind-mount the user's folders into machines; what is mounted below a
+// temporary folder is another tree, even on the same file system.
+void tst_TempFolderCleaner::mountInsideATempFolderIsNotEntered() {
+    AppFixture m;
+    QTemporaryDir outside;
+    QFile precious(outside.filePath(QStringLiteral("precious.txt")));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    m.temp.write(QStringLiteral("drive_c/windows/temp/~wrs0001.tmp"), "x");
+    const QString mountPoint = m.temp.path(QStringLiteral("drive_c/windows/temp/sub/home"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("--bind"), outside.path(), mountPoint}) != 0)
+        QSKIP("mounting needs root and a mount namespace that allows it");
+    auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
+    });
+    QCOMPARE(TempFolderCleaner(m.machine.ctx).Clean().notes, QStringList());
+    QCOMPARE(Tree(outside.path()), QStringList{"precious.txt"});
     QVERIFY(!QFileInfo::exists(m.temp.path(QStringLiteral("drive_c/windows/temp/~wrs0001.tmp"))));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -50,6 +52,7 @@ private slots:
     void failedWriteIsRecordedWithFileAndReason_data();
     void failedWriteIsRecordedWithFileAndReason();
     void unreadableFileIsNotReplaced();
+    void linkedFileIsWrittenOnlyInsideTheMachine();
 };
 
 void tst_IniStore::readKey_data() {
@@ -287,6 +290,40 @@ void tst_IniStore::unreadableFileIsNotReplaced() {
     });
     QCOMPARE(result, 0);
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(machine.read(QStringLiteral("drive_c/windows/system.ini")), kWin98Ini);
+}
+
+// Wine's own profile writer writes through a linked system.ini; a link out of the machine is
+// refused, and the link itself is never replaced.
+void tst_IniStore::linkedFileIsWrittenOnlyInsideTheMachine() {
+    TempPrefix machine({}, {}, kWin98Ini);
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QStringLiteral("system.ini"));
+    QFile file(precious);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kWin98Ini);
+    file.close();
+    const QString ini = machine.path(QStringLiteral("drive_c/windows/system.ini"));
+    QVERIFY(QFile::rename(ini, machine.path(QStringLiteral("drive_c/windows/real.ini"))));
+    QVERIFY(QFile::link(QStringLiteral("real.ini"), ini));
+    const Prefix prefix(machine.dir());
+    FailureLog failures;
+    IniStore store(prefix, failures);
+    store.WriteKey(kSystemIni, QStringLiteral("vcache"), QStringLiteral("MaxFileCache"),
+                   QStringLiteral("8192"));
+    QVERIFY(failures.isEmpty());
+    QVERIFY(QFileInfo(ini).isSymLink());
+    QVERIFY(machine.read(QStringLiteral("drive_c/windows/real.ini")).contains("MaxFileCache=8192"));
+
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QFile::link(precious, ini));
+    store.WriteKey(kSystemIni, QStringLiteral("vcache"), QStringLiteral("MaxFileCache"),
+                   QStringLiteral("4096"));
+    QCOMPARE(failures.entries(),
+             QStringList{QStringLiteral("Cannot save %1: it is a symbolic link to %2, outside the "
+                                        "Windows machine's folder %3.")
+                             .arg(ini, QFileInfo(precious).canonicalFilePath(), machine.dir())});
+    QVERIFY(QFileInfo(ini).isSymLink());
     QCOMPARE(machine.read(QStringLiteral("drive_c/windows/system.ini")), kWin98Ini);
 }
 

@@ -3,8 +3,13 @@
 #include "help/HelpViewer.h"
 #include "ui/modDialogs.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
+
+#include <memory>
 
 using namespace modDialogs;
 
@@ -55,10 +60,40 @@ FileSpec Split(const QString& file) {
     return spec;
 }
 
+// HH_CLOSE_ALL calls so far: a file still opening when they close every window is not shown.
+int g_closings = 0;
+
+// The files being opened now; a second request for one of them is left to the first.
+QStringList& Opening() {
+    static QStringList opening;
+    return opening;
+}
+
+// Opens the help file on a thread of its own while this thread goes on handling events, so that
+// the windows keep painting and answering however long the file takes; the hourglass shows
+// meanwhile.
+std::optional<HelpBook> OpenAside(const QString& path, QString* error) {
+    std::optional<HelpBook> book;
+    QString problem;
+    QEventLoop wait;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&book, &problem, &path] { book = HelpBook::Open(path, &problem); }));
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    worker->start();
+    wait.exec();
+    // The loop also ends when the application quits; the reading is bounded and is let finish.
+    worker->wait();
+    QGuiApplication::restoreOverrideCursor();
+    *error = problem;
+    return book;
+}
+
 }  // namespace
 
 QWidget* HtmlHelpA(QWidget* caller, const QString& file, unsigned command, quintptr /*data*/) {
     if (command == HH_CLOSE_ALL) {
+        ++g_closings;
         for (const OpenWindow& w : Windows())
             if (w.viewer) w.viewer->close();
         return nullptr;
@@ -74,8 +109,15 @@ QWidget* HtmlHelpA(QWidget* caller, const QString& file, unsigned command, quint
     }
     const bool opened = !viewer;
     if (!viewer) {
+        if (Opening().contains(canonical)) return nullptr;
+        const QPointer<QWidget> owner = caller;
+        const int closings = g_closings;
+        Opening().append(canonical);
         QString error;
-        std::optional<HelpBook> book = HelpBook::Open(spec.path, &error);
+        std::optional<HelpBook> book = OpenAside(spec.path, &error);
+        Opening().removeOne(canonical);
+        // The caller may have gone while the file opened.
+        if (g_closings != closings || (caller && !owner)) return nullptr;
         if (!book) {
             MsgBox(error, vbExclamation | vbOKOnly, QStringLiteral("HTML Help"), caller);
             return nullptr;

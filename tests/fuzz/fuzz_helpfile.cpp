@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ChmArchive::FromStream(fuzzInput(data, size), kPath, &error);
     if (!archive) {
         FUZZ_CHECK(error.contains(kPath), "a refused help file is named in the message");
+        for (QChar c : error) FUZZ_CHECK(c.isPrint(), "the message is printable text");
         return 0;
     }
     QSet<QString> keys;

@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QtEndian>
 
 using namespace modDialogs;
 
@@ -203,6 +206,67 @@ private slots:
                  QStringLiteral("The file %1 is not a compiled HTML Help file.").arg(damaged));
         QVERIFY(HelpWindows().isEmpty());
         QVERIFY(!help.HHWndHandle);
+    }
+
+    // The file: made by chmcmd, its one directory chunk naming itself as the next. It
+    // is refused with a message at once, not read until the time limit.
+    void aChunkLoopIsRefusedWithAMessage() {
+        QFile chm(m_chm);
+        QVERIFY(chm.open(QIODevice::ReadOnly));
+        QByteArray bytes = chm.readAll();
+        const qsizetype list = bytes.indexOf("PMGL");
+        QVERIFY(list > 0);
+        qToLittleEndian<qint32>(0, bytes.data() + list + 0x10);
+        const QString looped = m_temp.filePath(QStringLiteral("looped.chm"));
+        QFile out(looped);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        MessageBoxAnswers answers;
+        HTMLHelp help;
+        help.CHMFile = looped;
+        help.HHDisplayContents();
+        QCOMPARE(answers.texts(),
+                 QStringList({QStringLiteral("The help file %1 is damaged: its directory chunks "
+                                             "form a loop at chunk 0.")
+                                  .arg(looped)}));
+        QVERIFY(HelpWindows().isEmpty());
+    }
+
+    // The file is opened aside: the window's thread keeps handling events meanwhile, with the
+    // hourglass showing, and the viewer comes up once the file is read.
+    void eventsAreHandledWhileTheFileOpens() {
+        bool ran = false;
+        bool duringOpen = false;
+        bool hourglass = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            duringOpen = HelpWindows().isEmpty();
+            hourglass = QGuiApplication::overrideCursor() &&
+                        QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        QVERIFY(HtmlHelpA(nullptr, m_chm, HH_DISPLAY_TOC, 0));
+        QVERIFY(ran);
+        QVERIFY(duringOpen);
+        QVERIFY(hourglass);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(HelpWindows().size(), 1);
+    }
+
+    // Closing every help window while a file opens leaves that file unshown; a second request
+    // for a file that is opening adds no window.
+    void requestsWhileAFileOpens() {
+        QWidget* second = reinterpret_cast<QWidget*>(1);
+        QTimer::singleShot(0, [&] { second = HtmlHelpA(nullptr, m_chm, HH_DISPLAY_TOC, 0); });
+        QVERIFY(HtmlHelpA(nullptr, m_chm, HH_DISPLAY_TOC, 0));
+        QCOMPARE(second, nullptr);
+        QCOMPARE(HelpWindows().size(), 1);
+        CloseAll();
+
+        QTimer::singleShot(0, [] { HtmlHelpA(nullptr, QString(), HH_CLOSE_ALL, 0); });
+        QCOMPARE(HtmlHelpA(nullptr, m_chm, HH_DISPLAY_TOC, 0), nullptr);
+        QVERIFY(HelpWindows().isEmpty());
     }
 
     void showOnTopNeedsACallingForm() {

@@ -1,5 +1,8 @@
 #include "platform/helpfile/ChmArchive.h"
 
+#include "platform/helpfile/ChmDirectory.h"
+#include "platform/text/TextExcerpt.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -67,45 +70,50 @@ struct DumpState {
     bool broken = false;  // the pipe is gone: nobody reads any more
 };
 
-int DumpOne(chmFile* h, chmUnitInfo* ui, void* context) {
-    auto* state = static_cast<DumpState*>(context);
-    const char* path = ui->path;
-    // Of the special files only the one that names the contents, index and start page.
-    if ((ui->flags & CHM_ENUMERATE_SPECIAL) && std::strcmp(path, "/#SYSTEM") != 0)
-        return CHM_ENUMERATOR_CONTINUE;
-    const size_t nameLength = ::strnlen(path, CHM_MAX_PATHLEN);
-    if (nameLength == 0 || path[0] != '/') return CHM_ENUMERATOR_CONTINUE;
+// Of the stored files the pages and pictures, and of the special ones only the one that names
+// the contents, index and start page.
+bool IsWanted(const QByteArray& name) {
+    if (!name.startsWith('/') || name.endsWith('/')) return false;
+    if (name.startsWith("/#") || name.startsWith("/$")) return name == "/#SYSTEM";
+    return true;
+}
+
+// Reads one stored file and writes its record; false ends the dump.
+bool DumpOne(chmFile* h, const ChmDirectory::Entry& entry, DumpState* state) {
     if (++state->count > ChmArchive::MaxFiles ||
-        ui->length > quint64(ChmArchive::MaxTotalBytes) - state->total) {
+        entry.length > quint64(ChmArchive::MaxTotalBytes) - state->total) {
         state->status = StatusTooLarge;
-        return CHM_ENUMERATOR_SUCCESS;
+        return false;
     }
-    const quint64 length = ui->length;
+    chmUnitInfo ui{};
+    ui.start = entry.start;
+    ui.length = entry.length;
+    ui.space = int(entry.section);
+    std::memcpy(ui.path, entry.name.constData(), size_t(entry.name.size()));
+    const quint64 length = entry.length;
     auto* buffer = static_cast<unsigned char*>(std::malloc(length ? length : 1));
     if (!buffer) {
         state->status = StatusTooLarge;
-        return CHM_ENUMERATOR_SUCCESS;
+        return false;
     }
-    const LONGINT64 got = length ? chm_retrieve_object(h, ui, buffer, 0, LONGINT64(length)) : 0;
+    const LONGINT64 got = length ? chm_retrieve_object(h, &ui, buffer, 0, LONGINT64(length)) : 0;
     if (got < 0 || quint64(got) != length) {
         std::free(buffer);
         state->status = StatusUnreadable;
-        state->failed = path;
-        return CHM_ENUMERATOR_SUCCESS;
+        state->failed = entry.name.constData();
+        return false;
     }
     state->total += length;
+    const size_t nameLength = size_t(entry.name.size());
     const bool written = WriteAll(state->fd, &kFileTag, 1) && WriteU32(state->fd, nameLength) &&
-                         WriteAll(state->fd, path, nameLength) && WriteU64(state->fd, length) &&
-                         WriteAll(state->fd, buffer, length);
+                         WriteAll(state->fd, entry.name.constData(), nameLength) &&
+                         WriteU64(state->fd, length) && WriteAll(state->fd, buffer, length);
     std::free(buffer);
-    if (!written) {
-        state->broken = true;
-        return CHM_ENUMERATOR_FAILURE;
-    }
-    return CHM_ENUMERATOR_CONTINUE;
+    if (!written) state->broken = true;
+    return written;
 }
 
-[[noreturn]] void RunChild(const char* path, int fd) {
+[[noreturn]] void RunChild(const char* path, const ChmDirectory& directory, int fd) {
     // The parent's crash handlers (test runners, sanitizers) must not run here, the child must
     // not outlive the parent, and a crash leaves no core file and prints nothing.
     for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
@@ -123,8 +131,9 @@ int DumpOne(chmFile* h, chmUnitInfo* ui, void* context) {
     if (!h) {
         state.status = StatusNotHelpFile;
     } else {
-        chm_enumerate(h, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_SPECIAL | CHM_ENUMERATE_FILES,
-                      DumpOne, &state);
+        // The directory read and checked before the fork, not chmlib's own walk of it.
+        for (const ChmDirectory::Entry& entry : directory.entries())
+            if (IsWanted(entry.name) && !DumpOne(h, entry, &state)) break;
         chm_close(h);
     }
     if (state.broken) ::_exit(1);
@@ -169,6 +178,11 @@ ReadEnd ReadStream(int fd, QByteArray& out) {
 QString Damaged(const QString& path, const QString& why) {
     return QStringLiteral("The help file %1 is damaged: %2.")
         .arg(QDir::toNativeSeparators(path), why);
+}
+
+QString NotHelpFile(const QString& path) {
+    return QStringLiteral("The file %1 is not a compiled HTML Help file.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 // Reads little-endian numbers and byte runs from the stream, never past its end.
@@ -224,11 +238,21 @@ std::optional<ChmArchive> ChmArchive::Open(const QString& path, QString* error) 
     // A pipe or a device would keep the reader waiting.
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("The help file %1 is not a regular file.").arg(shown));
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return fail(
-            QStringLiteral("The help file %1 cannot be read: %2.").arg(shown, probe.errorString()));
-    probe.close();
+            QStringLiteral("The help file %1 cannot be read: %2.").arg(shown, file.errorString()));
+    const ChmDirectory::Reader read = [&file](quint64 offset, qint64 length) {
+        return file.seek(qint64(offset)) ? file.read(length) : QByteArray();
+    };
+    ChmDirectory::Problem problem;
+    const std::optional<ChmDirectory> directory =
+        ChmDirectory::Read(quint64(file.size()), read, &problem);
+    file.close();
+    if (!directory)
+        return fail(problem.refusal == ChmDirectory::Refusal::NotHelpFile
+                        ? NotHelpFile(path)
+                        : Damaged(path, problem.why));
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -244,7 +268,7 @@ std::optional<ChmArchive> ChmArchive::Open(const QString& path, QString* error) 
     }
     if (pid == 0) {
         ::close(fds[0]);
-        RunChild(nativePath.constData(), fds[1]);
+        RunChild(nativePath.constData(), *directory, fds[1]);
     }
     ::close(fds[1]);
     QByteArray stream;
@@ -312,8 +336,7 @@ std::optional<ChmArchive> ChmArchive::FromStream(const QByteArray& stream, const
         case StatusOk:
             return archive;
         case StatusNotHelpFile:
-            return fail(QStringLiteral("The file %1 is not a compiled HTML Help file.")
-                            .arg(QDir::toNativeSeparators(path)));
+            return fail(NotHelpFile(path));
         case StatusTooLarge:
             return fail(QStringLiteral("The help file %1 holds more than %2 MB or %3 files.")
                             .arg(QDir::toNativeSeparators(path))
@@ -321,7 +344,7 @@ std::optional<ChmArchive> ChmArchive::FromStream(const QByteArray& stream, const
                             .arg(MaxFiles));
         case StatusUnreadable:
             return fail(Damaged(
-                path, QStringLiteral("its page %1 cannot be read").arg(QString::fromUtf8(failed))));
+                path, QStringLiteral("its page %1 cannot be read").arg(PrintableExcerpt(failed))));
         default:
             return fail(broken);
     }

@@ -9,11 +9,13 @@
 
 // A compiled HTML Help file (.chm): the files stored in it, read whole when it is opened.
 //
-// chmlib does the reading. It trusts the tables of the file it reads, so a damaged file can make
-// it divide by zero, write outside its buffers or run for ever. It therefore runs in a child
-// process that sends every stored file back through a pipe: whatever happens there, this process
-// only sees a stream that is whole or is not, and a file that breaks the reader is refused with
-// a message instead of taking the tool down.
+// The file's directory is read and checked first (ChmDirectory), so that a damaged directory is
+// refused with a message and the work stays bounded by the file's size. chmlib then reads the
+// stored files. It trusts the tables of the file it reads, so damaged content can make it divide
+// by zero or write outside its buffers. It therefore runs in a child process that sends every
+// stored file back through a pipe: whatever happens there, this process only sees a stream that
+// is whole or is not, and a file that breaks the reader is refused with a message instead of
+// taking the tool down.
 class ChmArchive {
 public:
     // What is taken from one help file at most, and how long reading it may take.

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = ParseCommandLine(arguments, &options, out, err))
         return *status;
 
+    // A check shows no window, so it needs no display: it must also run on a server or in a
+    // script where none is, whatever platform the environment names.
+    if (options.check) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::Title);
     QApplication::setApplicationVersion(AppInfo::Version());

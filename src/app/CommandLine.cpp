@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "platform/machine/AppInfo.h"
+#include "platform/machine/Prefix.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -23,8 +24,9 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, CommandLine* o
     const QCommandLineOption check(
         QStringLiteral("check"),
         QStringLiteral("Open the machine and load the main window without showing it, then "
-                       "end: 0 when the machine is accepted, 1 when it is refused. Messages go "
-                       "to standard error instead of message boxes."));
+                       "end: 0 when the machine is accepted, 1 when it is refused. Changes "
+                       "nothing in the machine and needs no display. Messages go to standard "
+                       "error instead of message boxes."));
     parser.addOption(prefix);
     parser.addOption(check);
 
@@ -51,6 +53,11 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, CommandLine* o
     if (!parser.positionalArguments().isEmpty()) {
         stdErr << program << ": unexpected argument '" << parser.positionalArguments().first()
                << "'\nTry '" << program << " --help' for more information.\n";
+        return 2;
+    }
+    if (parser.isSet(prefix) && parser.value(prefix).isEmpty()) {
+        stdErr << program << ": " << Prefix::EmptyOptionMessage << "\n"
+               << "Try '" << program << " --help' for more information.\n";
         return 2;
     }
     out->prefixDir = parser.value(prefix);

@@ -78,7 +78,7 @@ int Application::CheckMachine() {
                    : int(modDialogs::vbOK);
     });
     frmmain main(m_ctx);
-    const bool loaded = main.Form_Load();
+    const bool loaded = main.Form_Load(frmmain::LoadMode::Check);
     modDialogs::SetResponder({});
     return loaded ? 0 : RefusedStatus;
 }

@@ -27,7 +27,8 @@ public:
     bool ShowMainWindow();
 
     // Loads the main window without showing it or asking for the password, answering every
-    // message box on standard error: 0 when the machine is accepted, RefusedStatus when not.
+    // message box on standard error, and writes nothing into the machine: 0 when the machine is
+    // accepted, RefusedStatus when not.
     int CheckMachine();
 
     frmmain* MainWindow() const;

@@ -257,7 +257,7 @@ void frmmain::BuildPanels() {
             [this] { CleanWindowsTempFolder(m_ctx, this); });
 }
 
-bool frmmain::Form_Load() {
+bool frmmain::Form_Load(LoadMode mode) {
     // 1. The memory figures of the Performance panel.
     Frame16->ShowMemoryInfo();
     // 2. The Windows folder.
@@ -274,9 +274,11 @@ bool frmmain::Form_Load() {
         return false;
     }
     // On Windows the installer kept the original settings and made the tool's key; here the
-    // first accepted start does, before anything is changed.
-    BackupSet::Install(m_ctx, this);
-    EnsureToolKeys(m_ctx.registry);
+    // first accepted start does, before anything is changed. A check changes nothing.
+    if (mode == LoadMode::Run) {
+        BackupSet::Install(m_ctx, this);
+        EnsureToolKeys(m_ctx.registry);
+    }
     // 5.
     setWindowTitle(AppInfo::TitleAndVersion());
     Label21->setText(AppInfo::TitleAndVersion());

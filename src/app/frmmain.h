@@ -43,9 +43,13 @@ public:
     explicit frmmain(AppContext& ctx, QWidget* parent = nullptr);
     ~frmmain() override;
 
+    // Run: the loading sequence, which on the first use of a machine also writes the backup set
+    // and the tool's keys. Check: the same sequence, writing nothing into the machine.
+    enum class LoadMode { Run, Check };
+
     // The loading sequence. False when the machine is not Windows 98, 98 SE or ME: the refusal
     // has been shown and the tool must end with a non-zero status.
-    bool Form_Load();
+    bool Form_Load(LoadMode mode = LoadMode::Run);
 
     // The password scrambling, usable before the window loads.
     static QString Encrypt(const QString& text);

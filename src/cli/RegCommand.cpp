@@ -1,5 +1,7 @@
 #include "cli/RegCommand.h"
 
+#include "platform/machine/Prefix.h"
+
 namespace {
 
 struct VerbSpec {
@@ -13,10 +15,10 @@ struct VerbSpec {
 const VerbSpec kVerbs[] = {
     {"query", RegCommand::Query, 1, "v ve s"},      {"add", RegCommand::Add, 1, "v ve t d f"},
     {"delete", RegCommand::Delete, 1, "v ve va f"}, {"import", RegCommand::Import, 1, ""},
-    {"export", RegCommand::Export, 2, "y"},
+    {"export", RegCommand::Export, 2, "y a"},
 };
 
-const QStringList kSwitches = {"v", "ve", "va", "s", "t", "d", "f", "y"};
+const QStringList kSwitches = {"v", "ve", "va", "s", "t", "d", "f", "y", "a"};
 
 // "/v" or "-V"; anything else, such as the file "/tmp/x.reg", is an argument.
 bool isSwitch(const QString& arg) {
@@ -68,7 +70,13 @@ bool takeSwitch(RegCommand& cmd, const QString& name, const QStringList& args, q
     if (name == QLatin1String("s")) cmd.recurse = true;
     if (name == QLatin1String("f")) cmd.force = true;
     if (name == QLatin1String("y")) cmd.overwrite = true;
+    if (name == QLatin1String("a")) cmd.regedit4 = true;
     return true;
+}
+
+std::nullopt_t emptyPrefix(QString* error) {
+    *error = Prefix::EmptyOptionMessage;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -85,8 +93,10 @@ std::optional<RegCommand> RegCommand::parse(const QStringList& arguments, QStrin
                 return std::nullopt;
             }
             cmd.prefixDir = args[++i];
+            if (cmd.prefixDir.isEmpty()) return emptyPrefix(error);
         } else if (arg.startsWith(QLatin1String("--prefix="))) {
             cmd.prefixDir = arg.mid(9);
+            if (cmd.prefixDir.isEmpty()) return emptyPrefix(error);
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
                    arg == QLatin1String("/?")) {
             cmd.verb = Help;
@@ -167,7 +177,7 @@ QString RegUsage() {
         "  add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
         "  delete KEY [/v NAME | /ve | /va] [/f]\n"
         "  import FILE\n"
-        "  export KEY FILE [/y]\n"
+        "  export KEY FILE [/y] [/a]\n"
         "\n"
         "KEY     ROOT\\path, ROOT being HKLM, HKCU or HKCR (or HKEY_LOCAL_MACHINE,\n"
         "        HKEY_CURRENT_USER, HKEY_CLASSES_ROOT)\n"
@@ -179,6 +189,8 @@ QString RegUsage() {
         "/f      there is no prompt: add only replaces an existing value, and delete only\n"
         "        deletes, with /f\n"
         "/y      export only replaces an existing FILE with /y\n"
+        "/a      export as REGEDIT4 (Windows-1252 text) instead of Windows Registry Editor\n"
+        "        Version 5.00 (UTF-16); refused when the key holds text REGEDIT4 cannot hold\n"
         "\n"
         "--help, -h     this text\n"
         "--version, -v  the version\n"

@@ -20,10 +20,11 @@ struct RegCommand {
     std::optional<QString> data;       // /d
     bool force = false;                // /f
     bool overwrite = false;            // /y
+    bool regedit4 = false;             // /a: export as REGEDIT4, as regedit's /a does
 
     // nullopt with *error describing the mistake.
     static std::optional<RegCommand> parse(const QStringList& arguments, QString* error);
 };
 
-// The usage text shown for --help and after a syntax error.
+// The usage text shown for --help.
 QString RegUsage();

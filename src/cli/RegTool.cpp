@@ -5,6 +5,7 @@
 #include "platform/machine/AppInfo.h"
 #include "platform/machine/Prefix.h"
 #include "platform/registry/HiveFiles.h"
+#include "platform/registry/RegFile.h"
 #include "platform/registry/RegImport.h"
 #include "platform/registry/RegKeyPath.h"
 #include "platform/registry/WineHive.h"
@@ -16,6 +17,23 @@ namespace {
 const QString kSuccess = QStringLiteral("The operation completed successfully.");
 const QString kNotFound =
     QStringLiteral("The system was unable to find the specified registry key or value.");
+
+// The system's own text, then what was looked for: in a script's log the text alone does not
+// say which of its commands failed.
+QString notFound(const QString& what) {
+    return kNotFound + QStringLiteral(" Not found: ") + what;
+}
+
+QString keyNotFound(const RegKeyPath& key) {
+    return notFound(key.text());
+}
+
+QString valueNotFound(const RegKeyPath& key, const QString& name, bool recurse) {
+    const QString where =
+        recurse ? QStringLiteral("%1 or its subkeys").arg(key.text()) : key.text();
+    return notFound(name.isEmpty() ? QStringLiteral("the default value of %1").arg(where)
+                                   : QStringLiteral("the value \"%1\" of %2").arg(name, where));
+}
 
 }  // namespace
 
@@ -76,13 +94,15 @@ int RegTool::query(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& ke
     QString error;
     const WineHive* hive = hives.hive(key.hive, &error);
     if (!hive) return failed(error);
-    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(keyNotFound(key));
     RegQuery printer(*hive, m_out);
     if (!cmd.valueName) {
         printer.printKey(key, cmd.recurse);
         return Done;
     }
-    return printer.printValue(key, *cmd.valueName, cmd.recurse) ? Done : failed(kNotFound);
+    return printer.printValue(key, *cmd.valueName, cmd.recurse)
+               ? Done
+               : failed(valueNotFound(key, *cmd.valueName, cmd.recurse));
 }
 
 int RegTool::add(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& key) {
@@ -108,8 +128,9 @@ int RegTool::remove(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath& k
     QString error;
     WineHive* hive = hives.hive(key.hive, &error);
     if (!hive) return failed(error);
-    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
-    if (cmd.valueName && !hive->value(key.path, *cmd.valueName)) return failed(kNotFound);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(keyNotFound(key));
+    if (cmd.valueName && !hive->value(key.path, *cmd.valueName))
+        return failed(valueNotFound(key, *cmd.valueName, false));
     if (!cmd.force)
         return failed(
             QStringLiteral("Deleting needs a confirmation, and veltrane-reg does not "
@@ -131,11 +152,13 @@ int RegTool::exportKey(const RegCommand& cmd, HiveFiles& hives, const RegKeyPath
     QString error;
     const WineHive* hive = hives.hive(key.hive, &error);
     if (!hive) return failed(error);
-    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(kNotFound);
+    if (!key.path.isEmpty() && !hive->hasKey(key.path)) return failed(keyNotFound(key));
     if (QFileInfo::exists(cmd.file) && !cmd.overwrite)
         return failed(
             QStringLiteral("The file %1 already exists; add /y to replace it.").arg(cmd.file));
-    if (!ExportRegFile(hives, key, cmd.file, &error)) return failed(error);
+    const RegFile::Format format =
+        cmd.regedit4 ? RegFile::Format::Regedit4 : RegFile::Format::Version5;
+    if (!ExportRegFile(hives, key, cmd.file, format, &error)) return failed(error);
     return succeeded();
 }
 
@@ -149,7 +172,8 @@ int RegTool::failed(const QString& message) {
     return Failed;
 }
 
+// One line that names the mistake; the usage is one option away, not repeated after each slip.
 int RegTool::badSyntax(const QString& message) {
-    m_err << "ERROR: Invalid syntax: " << message << "\n\n" << RegUsage();
+    m_err << "ERROR: Invalid syntax: " << message << ". Type \"veltrane-reg --help\" for usage.\n";
     return BadSyntax;
 }

@@ -1,11 +1,41 @@
 #include "support/core/TempPrefix.h"
 #include "support/core/TestPaths.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// Every entry below dir with its kind, size, time and content: equal snapshots mean nothing was
+// written, made or removed.
+QStringList Snapshot(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = info.filePath() + QLatin1Char(' ') + QString::number(info.size()) +
+                        QLatin1Char(' ') + QString::number(info.lastModified().toMSecsSinceEpoch());
+        if (info.isSymLink()) {
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isFile()) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                entry += QLatin1Char(' ') +
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                 .toHex());
+        }
+        out.append(entry);
+    }
+    out.sort();
+    return out;
+}
 
 struct Run {
     int code = -1;
@@ -14,13 +44,15 @@ struct Run {
 };
 
 // The built veltrane in a home folder of its own, without a display unless given one.
-Run Start(const QString& home, const QStringList& arguments, bool display = false) {
+Run Start(const QString& home, const QStringList& arguments, bool display = false,
+          const QMap<QString, QString>& more = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"WINEPREFIX", "XDG_DATA_HOME", "VELTRANE_APP_DIR", "DISPLAY",
                              "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("HOME"), home);
     if (display) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = more.begin(); it != more.end(); ++it) environment.insert(it.key(), it.value());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(veltraneBinary(), arguments);
@@ -69,6 +101,14 @@ private slots:
             << QStringList{"--prefix"} << "veltrane: Missing value after '--prefix'.\n";
         QTest::newRow("argument") << QStringList{"machine"}
                                   << "veltrane: unexpected argument 'machine'\n";
+        // An empty name must not open the default machine in place of the one meant.
+        QTest::newRow("empty prefix") << QStringList{"--prefix", ""}
+                                      << "veltrane: --prefix needs a folder, not an empty name\n";
+        QTest::newRow("empty prefix after =")
+            << QStringList{"--prefix="} << "veltrane: --prefix needs a folder, not an empty name\n";
+        QTest::newRow("empty prefix of a check")
+            << QStringList{"--check", "--prefix", ""}
+            << "veltrane: --prefix needs a folder, not an empty name\n";
     }
     void mistakesEndWithStatusTwo() {
         QFETCH(QStringList, arguments);
@@ -103,6 +143,35 @@ private slots:
                      "Windows ME.")),
                  qPrintable(run.err));
         QCOMPARE(xp.read(QStringLiteral("system.reg")), before);
+    }
+
+    void checkChangesNothingAndNeedsNoDisplay_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("no display") << QString() << QString();
+        // Named but out of reach, as over a shell on a server: the check must not try it.
+        QTest::newRow("display out of reach") << ":97" << QString();
+        QTest::newRow("window platform named") << ":97"
+                                               << "xcb";
+    }
+    void checkChangesNothingAndNeedsNoDisplay() {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        // A Windows 98 machine that the tool has never opened: a start would write the backup
+        // set of its original settings and the tool's keys.
+        TempPrefix machine({}, "\n[Software\\\\Wine] 1700000000\n\"Version\"=\"win98\"\n");
+        const QStringList before = Snapshot(machine.dir());
+        QMap<QString, QString> environment;
+        if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        const Run run = Start(
+            m_home.path(), {QStringLiteral("--check"), QStringLiteral("--prefix"), machine.dir()},
+            false, environment);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("veltrane: Windows machine ")),
+                 qPrintable(run.err));
+        QCOMPARE(Snapshot(machine.dir()), before);
+        QVERIFY(!QFileInfo::exists(machine.path(QStringLiteral("drive_c/windows/velt01.reg"))));
     }
 
 private:

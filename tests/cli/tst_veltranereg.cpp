@@ -35,13 +35,27 @@ const QByteArray kUserBody =
 
 const QString kSuccess = QStringLiteral("The operation completed successfully.\n");
 const QString kNotFound =
-    QStringLiteral("ERROR: The system was unable to find the specified registry key or value.\n");
+    QStringLiteral("ERROR: The system was unable to find the specified registry key or value.");
 
 struct Result {
     int code = -1;
     QString out;
     QString err;
 };
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray toUtf16(const QString& text) {
+    QByteArray out("\xFF\xFE");
+    for (QChar ch : text) {
+        out.append(static_cast<char>(ch.unicode() & 0xFF));
+        out.append(static_cast<char>(ch.unicode() >> 8));
+    }
+    return out;
+}
 
 Result runTool(const QStringList& args, const QProcessEnvironment& env) {
     QProcess process;
@@ -102,6 +116,7 @@ private slots:
     void helpAndVersion_data();
     void helpAndVersion();
     void importAndExport();
+    void textOutsideWindows1252RoundTrips();
     void importReportsBadLine();
     void hiveProblemsAreReported();
     void wineUnderAnotherTmpDirIsSeen();
@@ -312,22 +327,34 @@ void TestVeltraneReg::deleteAsksForForce() {
 
 void TestVeltraneReg::missingKeyOrValue_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("query key") << QStringList{"query", "HKLM\\Software\\Nope"};
-    QTest::newRow("query value") << QStringList{"query", "HKLM\\Software\\Foo", "/v", "Nope"};
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("query key") << QStringList{"query", "HKLM\\Software\\Nope"}
+                               << "HKEY_LOCAL_MACHINE\\Software\\Nope";
+    QTest::newRow("query value") << QStringList{"query", "HKLM\\Software\\Foo", "/v", "Nope"}
+                                 << "the value \"Nope\" of HKEY_LOCAL_MACHINE\\Software\\Foo";
     QTest::newRow("query value in tree")
-        << QStringList{"query", "HKLM\\Software\\Foo", "/v", "Nope", "/s"};
-    QTest::newRow("delete key") << QStringList{"delete", "HKCU\\Software\\Nope", "/f"};
-    QTest::newRow("delete value") << QStringList{"delete", "HKCU\\Software\\Bar", "/v", "x", "/f"};
-    QTest::newRow("export") << QStringList{"export", "HKCU\\Nope", "/tmp/unused-nope.reg"};
+        << QStringList{"query", "HKLM\\Software\\Foo", "/v", "Nope", "/s"}
+        << "the value \"Nope\" of HKEY_LOCAL_MACHINE\\Software\\Foo or its subkeys";
+    QTest::newRow("delete key") << QStringList{"delete", "HKCU\\Software\\Nope", "/f"}
+                                << "HKEY_CURRENT_USER\\Software\\Nope";
+    QTest::newRow("delete value") << QStringList{"delete", "HKCU\\Software\\Bar", "/v", "x", "/f"}
+                                  << "the value \"x\" of HKEY_CURRENT_USER\\Software\\Bar";
+    QTest::newRow("delete default value")
+        << QStringList{"delete", "HKCU\\Software\\Bar", "/ve", "/f"}
+        << "the default value of HKEY_CURRENT_USER\\Software\\Bar";
+    QTest::newRow("export") << QStringList{"export", "HKCU\\Nope", "/tmp/unused-nope.reg"}
+                            << "HKEY_CURRENT_USER\\Nope";
 }
 
 void TestVeltraneReg::missingKeyOrValue() {
     QFETCH(QStringList, args);
+    QFETCH(QString, missing);
     Machine m;
     const Result r = m.run(args);
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
-    QCOMPARE(r.err, kNotFound);
+    // The system's own text, then what was missing.
+    QCOMPARE(r.err, kNotFound + " Not found: " + missing + "\n");
 }
 
 void TestVeltraneReg::badSyntax_data() {
@@ -356,6 +383,12 @@ void TestVeltraneReg::badSyntax_data() {
     QTest::newRow("key deeper than Windows allows")
         << QStringList{"add", "HKLM" + QString("\\k").repeated(513), "/v", "x"};
     QTest::newRow("unknown option") << QStringList{"--verbose", "query", "HKLM\\A"};
+    QTest::newRow("empty prefix") << QStringList{"--prefix", "", "query", "HKLM\\A"};
+    QTest::newRow("empty prefix after =") << QStringList{"--prefix=", "query", "HKLM\\A"};
+    QTest::newRow("regedit4 switch of another command") << QStringList{"query", "HKLM\\A", "/a"};
+    QTest::newRow("key name of 257 characters")
+        << QStringList{"add", "HKLM\\Software\\" + QString(257, 'k'), "/f"};
+    QTest::newRow("key named ..") << QStringList{"add", "HKCU\\Software\\..\\X", "/f"};
 }
 
 void TestVeltraneReg::badSyntax() {
@@ -365,8 +398,11 @@ void TestVeltraneReg::badSyntax() {
     const Result r = m.run(args);
     QCOMPARE(r.code, 2);
     QCOMPARE(r.out, QString());
+    // One line that names the mistake and points at the usage, which it does not repeat.
     QVERIFY2(r.err.startsWith("ERROR: Invalid syntax: "), qPrintable(r.err));
-    QVERIFY(r.err.contains("Usage: veltrane-reg"));
+    QVERIFY2(r.err.endsWith(". Type \"veltrane-reg --help\" for usage.\n"), qPrintable(r.err));
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.size() < 250, qPrintable(r.err));
     QCOMPARE(m.prefix.read("system.reg"), before);
 }
 
@@ -403,14 +439,19 @@ void TestVeltraneReg::importAndExport() {
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, kSuccess);
-    QFile exported(file);
-    QVERIFY(exported.open(QIODevice::ReadOnly));
-    QCOMPARE(exported.readAll(), QByteArray("REGEDIT4\r\n\r\n"
-                                            "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub1]\r\n"
-                                            "\"Inner\"=dword:00000001\r\n\r\n"
-                                            "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub1\\Deep]\r\n"
-                                            "\"Name\"=\"deep\"\r\n\r\n"));
-    exported.close();
+    const QString text = QStringLiteral(
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub1]\r\n"
+        "\"Inner\"=dword:00000001\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub1\\Deep]\r\n"
+        "\"Name\"=\"deep\"\r\n\r\n");
+    // As Windows' reg export writes it: version 5.00 in UTF-16LE with its byte-order mark.
+    QCOMPARE(readFile(file), toUtf16("Windows Registry Editor Version 5.00\r\n" + text));
+    // REGEDIT4 on request.
+    r = m.run({"export", "HKLM\\Software\\Foo\\Sub1", file, "/y", "/a"});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(readFile(file), ("REGEDIT4\r\n" + text).toLatin1());
 
     r = m.run({"export", "HKLM\\Software\\Foo", file});
     QCOMPARE(r.code, 1);
@@ -430,6 +471,40 @@ void TestVeltraneReg::importAndExport() {
     QCOMPARE(m.value(HiveId::LocalMachine, "Software\\Foo\\Sub1\\Deep", "Name")->data,
              RegData::fromText("deep"));
     QVERIFY(m.hasKey(HiveId::LocalMachine, "Software\\Foo\\Sub2"));
+}
+
+void TestVeltraneReg::textOutsideWindows1252RoundTrips() {
+    Machine m;
+    const QString greeting = QString::fromUtf8("Gr\u00fc\u00dfe \u2713");
+    Result r = m.run({"add", "HKCU\\Software\\Bar", "/v", "Greeting", "/d", greeting});
+    QCOMPARE(r.code, 0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bar.reg");
+    r = m.run({"export", "HKCU\\Software\\Bar", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    r = m.run({"delete", "HKCU\\Software\\Bar", "/f"});
+    QCOMPARE(r.code, 0);
+    r = m.run({"import", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(m.value(HiveId::CurrentUser, "Software\\Bar", "Greeting")->data,
+             RegData::fromText(greeting));
+    r = m.run({"query", "HKCU\\Software\\Bar", "/v", "Greeting"});
+    QCOMPARE(r.out,
+             "\nHKEY_CURRENT_USER\\Software\\Bar\n    Greeting    REG_SZ    " + greeting + "\n\n");
+
+    // REGEDIT4 cannot hold the check mark: refused, naming the value, and no file is written.
+    const QString old = dir.filePath("old.reg");
+    r = m.run({"export", "HKCU\\Software\\Bar", old, "/a"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QString::fromUtf8("ERROR: Could not write %1: the value \"Greeting\" of "
+                                      "HKEY_CURRENT_USER\\Software\\Bar holds \"\u2713\" (U+2713), "
+                                      "which a REGEDIT4 file cannot hold: export it as Windows "
+                                      "Registry Editor Version 5.00 instead\n")
+                        .arg(old));
+    QVERIFY(!QFileInfo::exists(old));
 }
 
 void TestVeltraneReg::importReportsBadLine() {

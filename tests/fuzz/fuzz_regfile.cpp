@@ -1,10 +1,13 @@
 // .reg files: a file that parses is applied to empty hives, which must be hives our own reader
 // takes back; what is exported from them parses again, and applied and exported once more
-// gives the same files.
+// gives the same files. A REGEDIT4 export either says why it cannot hold the hives or holds them
+// whole: read back, it gives the same hives.
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/registry/RegFile.h"
 #include "platform/registry/WineHive.h"
+
+#include <utility>
 
 namespace {
 
@@ -16,10 +19,24 @@ struct Machine {
     void apply(const QList<RegOperation>& operations) {
         RegFile::apply(operations, &localMachine, &currentUser);
     }
-    // Each hive as one .reg file, from its root.
-    QByteArrayList exported() const {
-        return {RegFile::exportTree(localMachine, {HiveId::LocalMachine, QString(), true}),
-                RegFile::exportTree(currentUser, {HiveId::CurrentUser, QString(), true})};
+    // Each hive as one .reg file, from its root; the files that could be written.
+    QByteArrayList exported(RegFile::Format format = RegFile::Format::Version5,
+                            QString* error = nullptr) const {
+        QByteArrayList files;
+        for (const auto& [hive, id] : {std::pair{&localMachine, HiveId::LocalMachine},
+                                       std::pair{&currentUser, HiveId::CurrentUser}}) {
+            if (const auto file = RegFile::exportTree(*hive, {id, QString(), true}, format, error))
+                files.append(*file);
+        }
+        return files;
+    }
+    void apply(const QByteArrayList& files) {
+        QString error;
+        for (const QByteArray& file : files) {
+            const auto again = RegFile::parse(file, QStringLiteral("export.reg"), &error);
+            FUZZ_CHECK(again, "an exported file parses");
+            apply(*again);
+        }
     }
 };
 
@@ -47,13 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkHive(first.currentUser);
 
     const QByteArrayList once = first.exported();
+    FUZZ_CHECK(once.size() == 2, "every hive can be exported");
     Machine second;
-    for (const QByteArray& file : once) {
-        const auto again = RegFile::parse(file, QStringLiteral("export.reg"), &error);
-        FUZZ_CHECK(again, "an exported file parses");
-        second.apply(*again);
-    }
+    second.apply(once);
     FUZZ_CHECK(second.exported() == once,
                "an exported file applied and exported again is the same file");
+
+    QString why;
+    const QByteArrayList regedit4 = first.exported(RegFile::Format::Regedit4, &why);
+    if (regedit4.size() < 2) {
+        FUZZ_CHECK(!why.isEmpty(), "a REGEDIT4 file that cannot be written says why");
+        return 0;
+    }
+    Machine third;
+    third.apply(regedit4);
+    FUZZ_CHECK(third.exported() == once, "a REGEDIT4 file gives back what was exported");
     return 0;
 }

@@ -21,6 +21,10 @@ public:
     // folder. A Wine user's ~/.wine is used only when named. Empty with *error set when none
     // can be had.
     static QString locate(const QString& optionDir, QString* error);
+    // Why an option naming the prefix was refused when it names none (an empty string): that
+    // would open the default machine in place of the one meant.
+    static inline const QString EmptyOptionMessage =
+        QStringLiteral("--prefix needs a folder, not an empty name");
     // Copies the default Windows 98 SE machine template into dir.
     static bool createDefaultMachine(const QString& dir, QString* error);
 

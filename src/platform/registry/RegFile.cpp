@@ -1,6 +1,7 @@
 #include "platform/registry/RegFile.h"
 
 #include "platform/registry/RegData.h"
+#include "platform/registry/RegWriter.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/TextExcerpt.h"
 
@@ -15,7 +16,8 @@ constexpr int kHexWrapColumn = 77;
 
 struct Text {
     QString text;
-    bool unicode = false;  // version 5: hex(1), hex(2) and hex(7) bytes are already UTF-16LE
+    bool unicode = false;       // version 5: hex(1), hex(2) and hex(7) bytes are already UTF-16LE
+    bool cutCharacter = false;  // UTF-16 of an odd number of bytes: the file was cut short
 };
 
 // Walks the lines of a text, each without its line end (CR LF, LF or a lone CR), numbered
@@ -50,6 +52,7 @@ private:
 std::optional<Text> decodeFile(const QByteArray& bytes) {
     Text out;
     if (bytes.startsWith("\xFF\xFE")) {
+        out.cutCharacter = bytes.size() % 2 != 0;
         out.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
                                       (bytes.size() - 2) / 2);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -182,6 +185,16 @@ private:
             ++m_pos;
         } else if (peek() == QLatin1Char('"')) {
             if (!quoted(&value.name)) return false;
+            if (value.name.size() > WineHive::kMaxValueNameLength)
+                return fail(QStringLiteral("the value name \"%1\" is %2 characters long, longer "
+                                           "than the %3 Wine keeps")
+                                .arg(TextExcerpt(value.name))
+                                .arg(value.name.size())
+                                .arg(WineHive::kMaxValueNameLength));
+            if (value.name.contains(QChar(0)))
+                return fail(QStringLiteral("the value name \"%1\" holds a NUL character")
+                                .arg(TextExcerpt(
+                                    QString(value.name).replace(QChar(0), QLatin1String("\\0")))));
         } else {
             return fail(
                 QStringLiteral("unexpected text \"%1\"").arg(TextExcerpt(m_line.trimmed())));
@@ -222,8 +235,9 @@ private:
             while (!atEnd() && isHexDigit(peek())) ++m_pos;
             const qsizetype digits = m_pos - start;
             const QStringView number = m_line.sliced(start, digits);
-            if (digits < 1 || digits > 8 || !expectEnd())
-                return fail(QStringLiteral("bad dword value \"%1\" (1 to 8 hex digits expected)")
+            // regedit writes all eight digits: fewer is a file cut short, not a smaller number.
+            if (digits != 8 || !expectEnd())
+                return fail(QStringLiteral("bad dword value \"%1\" (8 hex digits expected)")
                                 .arg(TextExcerpt(m_line.sliced(start).trimmed())));
             value->type = RegType::Dword;
             value->data = RegData::fromDword(number.toUInt(nullptr, 16));
@@ -259,8 +273,10 @@ private:
         const auto takeItem = [&](bool last) {
             const QStringView t = QStringView(item).trimmed();
             if (last && t.isEmpty()) return true;  // nothing, or nothing after the last comma
-            const bool ok =
-                t.size() >= 1 && t.size() <= 2 && isHexDigit(t[0]) && isHexDigit(t.back());
+            // A lone digit is a byte cut in half ("03,0" where the file ended): never read as 00.
+            if (t.size() == 1 && isHexDigit(t[0]))
+                return fail(QStringLiteral("bad hex byte \"%1\" (two hex digits expected)").arg(t));
+            const bool ok = t.size() == 2 && isHexDigit(t[0]) && isHexDigit(t[1]);
             if (!ok) return fail(QStringLiteral("bad hex byte \"%1\"").arg(TextExcerpt(t)));
             bytes.append(static_cast<char>(t.toUInt(nullptr, 16)));
             item.clear();
@@ -329,13 +345,30 @@ QString escaped(const QString& text) {
     return out;
 }
 
-// Text of a hive value as a single-byte file holds it: its characters in Windows-1252.
-QByteArray narrow(const QByteArray& utf16) {
+bool isText(const HiveValue& value) {
+    return value.type == RegType::Sz || value.type == RegType::ExpandSz ||
+           value.type == RegType::MultiSz;
+}
+
+QString unitsOf(const QByteArray& utf16) {
     QString units;
+    units.reserve(utf16.size() / 2);
     for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
         units.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
                                                  static_cast<unsigned char>(utf16[i + 1]) << 8)));
-    return Cp1252::encode(units);
+    return units;
+}
+
+// The first character of text that Windows-1252 lacks (both halves of a surrogate pair), or an
+// empty string when it has them all.
+QString unfitCharacter(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (Cp1252::codeOf(text[i]) >= 0) continue;
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return text.sliced(i, pair ? 2 : 1).toString();
+    }
+    return {};
 }
 
 // A REG_SZ that a quoted string gives back exactly: one terminating zero, none before it, and
@@ -349,7 +382,8 @@ bool plainText(const HiveValue& value) {
     return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
 }
 
-QString valueLine(const HiveValue& value) {
+// One value as a REGEDIT4 line: text types as their Windows-1252 bytes.
+QString valueLine4(const HiveValue& value) {
     const QString name = value.name.isEmpty()
                              ? QStringLiteral("@")
                              : QLatin1Char('"') + escaped(value.name) + QLatin1Char('"');
@@ -359,9 +393,7 @@ QString valueLine(const HiveValue& value) {
     if (value.type == RegType::Dword && value.data.size() == 4)
         return name + QStringLiteral("=dword:%1")
                           .arg(RegData::toDword(value.data), 8, 16, QLatin1Char('0'));
-    const bool text = value.type == RegType::Sz || value.type == RegType::ExpandSz ||
-                      value.type == RegType::MultiSz;
-    const QByteArray bytes = text ? narrow(value.data) : value.data;
+    const QByteArray bytes = isText(value) ? Cp1252::encode(unitsOf(value.data)) : value.data;
     QString line =
         name + (value.type == RegType::Binary ? QStringLiteral("=hex:")
                                               : QStringLiteral("=hex(%1):").arg(value.type, 0, 16));
@@ -394,11 +426,60 @@ QString storedPath(const WineHive& hive, const QString& path) {
     return out;
 }
 
-void exportKey(const WineHive& hive, const RegKeyPath& key, QString* out) {
-    *out += QLatin1String("\r\n[") + key.text() + QLatin1String("]\r\n");
-    for (const HiveValue& value : hive.values(key.path))
-        *out += valueLine(value) + QLatin1String("\r\n");
-    for (const QString& sub : hive.subkeys(key.path)) exportKey(hive, key.child(sub), out);
+void exportKey5(const WineHive& hive, const RegKeyPath& key, RegWriter* out) {
+    out->key(key);
+    for (const HiveValue& value : hive.values(key.path)) out->value(value);
+    out->blankLine();
+    for (const QString& sub : hive.subkeys(key.path)) exportKey5(hive, key.child(sub), out);
+}
+
+QString valueCalled(const HiveValue& value, const RegKeyPath& key) {
+    return value.name.isEmpty()
+               ? QStringLiteral("the default value of %1").arg(TextExcerpt(key.text(), 200))
+               : QStringLiteral("the value \"%1\" of %2")
+                     .arg(TextExcerpt(value.name), TextExcerpt(key.text(), 200));
+}
+
+QString notInRegedit4(const QString& what, const QString& character) {
+    return QStringLiteral(
+               "%1 holds \"%2\" (U+%3), which a REGEDIT4 file cannot hold: export it "
+               "as %4 instead")
+        .arg(what, character)
+        .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
+        .arg(kHeader5);
+}
+
+// Text that a REGEDIT4 file would change is refused: the file must give back what was exported.
+bool exportKey4(const WineHive& hive, const RegKeyPath& key, QString* out, QString* error) {
+    const QString keyText = key.text();
+    if (const QString c = unfitCharacter(keyText); !c.isEmpty()) {
+        *error = notInRegedit4(QStringLiteral("the key name %1").arg(TextExcerpt(keyText, 200)), c);
+        return false;
+    }
+    *out += QLatin1String("\r\n[") + keyText + QLatin1String("]\r\n");
+    for (const HiveValue& value : hive.values(key.path)) {
+        if (const QString c = unfitCharacter(value.name); !c.isEmpty()) {
+            *error = notInRegedit4(QStringLiteral("the name of ") + valueCalled(value, key), c);
+            return false;
+        }
+        if (isText(value)) {
+            if (value.data.size() % 2 != 0) {
+                *error = QStringLiteral(
+                             "%1 is text of an odd number of bytes, which a REGEDIT4 file "
+                             "cannot hold: export it as %2 instead")
+                             .arg(valueCalled(value, key), kHeader5);
+                return false;
+            }
+            if (const QString c = unfitCharacter(unitsOf(value.data)); !c.isEmpty()) {
+                *error = notInRegedit4(valueCalled(value, key), c);
+                return false;
+            }
+        }
+        *out += valueLine4(value) + QLatin1String("\r\n");
+    }
+    for (const QString& sub : hive.subkeys(key.path))
+        if (!exportKey4(hive, key.child(sub), out, error)) return false;
+    return true;
 }
 
 }  // namespace
@@ -414,6 +495,22 @@ std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString&
                          "%1, line 1: not a registry file (the first line must be "
                          "\"%2\" or \"%3\")")
                          .arg(fileName, kHeader4, kHeader5);
+        return std::nullopt;
+    }
+    if (text->cutCharacter) {
+        // The half character left over starts a line of its own after a line end.
+        LineCursor lines(text->text);
+        QStringView line;
+        while (lines.next(&line)) {
+        }
+        const bool afterLineEnd = text->text.isEmpty() || text->text.endsWith(QLatin1Char('\n')) ||
+                                  text->text.endsWith(QLatin1Char('\r'));
+        if (error)
+            *error = QStringLiteral(
+                         "%1, line %2: the file ends in the middle of a character (UTF-16 text "
+                         "of an odd number of bytes): it was cut short")
+                         .arg(fileName)
+                         .arg(lines.number() + (afterLineEnd ? 1 : 0));
         return std::nullopt;
     }
     QList<RegOperation> operations;
@@ -449,11 +546,21 @@ void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHi
     }
 }
 
-QByteArray exportTree(const WineHive& hive, const RegKeyPath& key) {
+std::optional<QByteArray> exportTree(const WineHive& hive, const RegKeyPath& key, Format format,
+                                     QString* error) {
     RegKeyPath stored = key;
     stored.path = storedPath(hive, key.path);
+    if (format == Format::Version5) {
+        RegWriter out;
+        exportKey5(hive, stored, &out);
+        return out.bytes();
+    }
     QString out = kHeader4 + QLatin1String("\r\n");
-    exportKey(hive, stored, &out);
+    QString why;
+    if (!exportKey4(hive, stored, &out, &why)) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
     out += QLatin1String("\r\n");
     return Cp1252::encode(out);
 }

@@ -30,9 +30,17 @@ std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString&
 // key line before it).
 void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHive* currentUser);
 
-// The key tree at key (which must exist in hive) as a REGEDIT4 file: Windows-1252, CRLF line
-// ends, long hex data wrapped with "\" continuations. Text a single-byte file cannot hold becomes
-// '?'.
-QByteArray exportTree(const WineHive& hive, const RegKeyPath& key);
+// The two forms of file regedit writes.
+enum class Format {
+    Version5,  // "Windows Registry Editor Version 5.00": UTF-16LE, every value kept as it is
+    Regedit4,  // "REGEDIT4": Windows-1252 text, for the registry editors of Windows 95 and 98
+};
+
+// The key tree at key (which must exist in hive) as a .reg file with CRLF line ends and long hex
+// data wrapped with "\" continuations, as Windows' own reg export writes it. A Version5 file
+// holds every name and value. A Regedit4 file cannot hold text outside Windows-1252: rather than
+// change it, nullopt with *error naming the key or value that holds such text.
+std::optional<QByteArray> exportTree(const WineHive& hive, const RegKeyPath& key, Format format,
+                                     QString* error);
 
 }  // namespace RegFile

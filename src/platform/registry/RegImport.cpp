@@ -66,7 +66,7 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
 }
 
 bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& filePath,
-                   QString* error) {
+                   RegFile::Format format, QString* error) {
     const WineHive* hive = hives.hive(key.hive, error);
     if (!hive) return false;
     if (!key.path.isEmpty() && !hive->hasKey(key.path))
@@ -76,9 +76,11 @@ bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& fileP
     if (::stat(QFile::encodeName(filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(error, QStringLiteral("Could not write %1: it is %2, not a regular file")
                                .arg(filePath, kindOf(st.st_mode)));
+    QString why;
+    const std::optional<QByteArray> text = RegFile::exportTree(*hive, key, format, &why);
+    if (!text) return fail(error, QStringLiteral("Could not write %1: %2").arg(filePath, why));
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(RegFile::exportTree(*hive, key)) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(*text) < 0 || !file.commit())
         return fail(error,
                     QStringLiteral("Could not write %1: %2").arg(filePath, file.errorString()));
     return true;

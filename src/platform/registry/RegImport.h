@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/registry/RegFile.h"
 #include "platform/registry/RegKeyPath.h"
 
 #include <QString>
@@ -12,7 +13,8 @@ class HiveFiles;
 // every hive as it was. false with *error.
 bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error);
 
-// Writes the key tree at key as a REGEDIT4 file, replacing filePath atomically; only a regular
-// file is replaced, never a device, pipe, socket or folder.
+// Writes the key tree at key as a .reg file of the given form (RegFile::exportTree), replacing
+// filePath atomically; only a regular file is replaced, never a device, pipe, socket or folder.
+// A REGEDIT4 file that could not hold the key's text is not written.
 bool ExportRegFile(HiveFiles& hives, const RegKeyPath& key, const QString& filePath,
-                   QString* error);
+                   RegFile::Format format, QString* error);

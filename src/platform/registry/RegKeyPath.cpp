@@ -22,6 +22,24 @@ constexpr RootAlias kRoots[] = {
     {"HKCR", HiveId::LocalMachine, "Software\\Classes"},
 };
 
+// Why Wine could not keep a key of this path (its names below the root), or an empty string.
+QString unkeepableName(const QString& path) {
+    if (path.isEmpty()) return {};
+    for (const QStringView name : QStringView(path).split(QLatin1Char('\\'))) {
+        if (name.size() > WineHive::kMaxKeyNameLength)
+            return QStringLiteral("has a name of %1 characters, longer than the %2 Wine keeps")
+                .arg(name.size())
+                .arg(WineHive::kMaxKeyNameLength);
+        // Windows programs name keys with strings that end at the first NUL: none could reach it.
+        if (name.contains(QChar(0))) return QStringLiteral("has a name holding a NUL character");
+        // Wine would make a key of that very name, where the file's author meant the key itself
+        // or its parent.
+        if (name == QLatin1String("..") || name == QLatin1String("."))
+            return QStringLiteral("has a part \"%1\", which names no key").arg(name);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error) {
@@ -48,6 +66,15 @@ std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error)
                              "allows")
                              .arg(TextExcerpt(text))
                              .arg(WineHive::kMaxKeyDepth);
+            return std::nullopt;
+        }
+        const QString problem = unkeepableName(rest);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error =
+                    QStringLiteral("the key \"%1\" %2")
+                        .arg(TextExcerpt(QString(text).replace(QChar(0), QLatin1String("\\0"))),
+                             problem);
             return std::nullopt;
         }
         return key;

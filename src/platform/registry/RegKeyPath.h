@@ -15,7 +15,9 @@ struct RegKeyPath {
     bool isRoot = false;  // the root as named (HKEY_CLASSES_ROOT has a path), never deleted
 
     // Roots are matched without regard to letter case, in long or short form (HKLM, HKCU, HKCR).
-    // nullopt with *error naming the unsupported root.
+    // nullopt with *error naming the unsupported root, or a key Wine cannot keep: one deeper than
+    // WineHive::kMaxKeyDepth, a name longer than WineHive::kMaxKeyNameLength, a name holding a NUL
+    // character, or a name that is "." or "..".
     static std::optional<RegKeyPath> parse(const QString& text, QString* error);
 
     QString text() const;  // "HKEY_LOCAL_MACHINE\Software\..."

@@ -24,6 +24,12 @@ class WineHive {
 public:
     // Windows keeps keys at most this many levels below the root of a hive.
     static constexpr int kMaxKeyDepth = 512;
+    // The longest key name (one part of a path) and value name Wine keeps, in UTF-16 units, as
+    // Wine 8 reads its hive files and creates keys (one more than the 255 Windows documents for
+    // keys). A longer key name in a hive file costs the key with all it holds ("Error creating
+    // key"), a longer value name the value, both gone at Wine's next save.
+    static constexpr int kMaxKeyNameLength = 256;
+    static constexpr int kMaxValueNameLength = 16383;
 
     WineHive();
     ~WineHive();

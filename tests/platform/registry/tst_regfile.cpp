@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+Q_DECLARE_METATYPE(RegFile::Format)
+
 #include <unistd.h>
 #include <cerrno>
 
@@ -74,11 +76,16 @@ private slots:
     void refusedWhileWineRuns();
     void laterFailedSavePutsEarlierHiveBack();
     void unwritableHiveStopsImportBeforeAnySave();
+    void namesAtWinesLimitsAreImported();
     void keysDeeperThanWindowsAllowsAreRefused_data();
     void keysDeeperThanWindowsAllowsAreRefused();
     void longWrappedHexValueIsReadWhole();
     void hugeLineCostsASmallMultipleOfItsSize();
     void exportsRegeditFormat();
+    void exportsVersion5Format();
+    void regedit4RefusesTextItCannotHold_data();
+    void regedit4RefusesTextItCannotHold();
+    void exportThenImportRoundTrips_data();
     void exportThenImportRoundTrips();
     void wineHiveRoundTripsThroughRegFile();
 };
@@ -101,8 +108,8 @@ void TestRegFile::parsesEveryValueForm_data() {
                              << RegData::fromText("def");
     QTest::newRow("dword") << QByteArray("\"D\"=dword:0000000a") << "D" << RegType::Dword
                            << RegData::fromDword(10);
-    QTest::newRow("dword short, upper case")
-        << QByteArray("\"D\"=DWORD:FF") << "D" << RegType::Dword << RegData::fromDword(255);
+    QTest::newRow("dword upper case")
+        << QByteArray("\"D\"=DWORD:000000FF") << "D" << RegType::Dword << RegData::fromDword(255);
     QTest::newRow("dword max") << QByteArray("\"D\"=dword:ffffffff") << "D" << RegType::Dword
                                << RegData::fromDword(0xFFFFFFFFu);
     QTest::newRow("dword with comment") << QByteArray("\"D\"=dword:00000001 ; note") << "D"
@@ -111,7 +118,7 @@ void TestRegFile::parsesEveryValueForm_data() {
                             << QByteArray("\x01\xab\xff", 3);
     QTest::newRow("empty binary") << QByteArray("\"B\"=hex:") << "B" << RegType::Binary
                                   << QByteArray();
-    QTest::newRow("blanks around bytes") << QByteArray("\"B\" = hex: 01 , 2 ") << "B"
+    QTest::newRow("blanks around bytes") << QByteArray("\"B\" = hex: 01 , 02 ") << "B"
                                          << RegType::Binary << QByteArray("\x01\x02", 2);
     QTest::newRow("none") << QByteArray("\"N\"=hex(0):00,01") << "N" << RegType::None
                           << QByteArray("\x00\x01", 2);
@@ -237,6 +244,50 @@ void TestRegFile::reportsBadLines_data() {
                                         << "t.reg, line 4: the hex data continues past the end";
     QTest::newRow("bad byte on a continued line") << key + "\"a\"=hex:01,\\\n  02,x3\n"
                                                   << "t.reg, line 5: bad hex byte \"x3\"";
+    // A file cut short: never read as if it were whole.
+    QTest::newRow("short dword") << key + "\"a\"=dword:0000\n"
+                                 << "t.reg, line 4: bad dword value \"0000\" (8 hex digits "
+                                    "expected)";
+    QTest::newRow("short dword at the end") << key + "\"a\"=dword:0000"
+                                            << "t.reg, line 4: bad dword value \"0000\"";
+    QTest::newRow("dangling hex digit")
+        << key + "\"a\"=hex:01,03,0"
+        << "t.reg, line 4: bad hex byte \"0\" (two hex digits expected)";
+    QTest::newRow("dangling hex digit on a continued line")
+        << key + "\"a\"=hex(2):41,00,\\\n  42,0\r\n"
+        << "t.reg, line 5: bad hex byte \"0\" (two hex digits expected)";
+    QTest::newRow("one-digit byte")
+        << key + "\"a\"=hex:1,02\n"
+        << "t.reg, line 4: bad hex byte \"1\" (two hex digits expected)";
+    QTest::newRow("utf-16 of odd length")
+        << utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"a\"=\"b")
+               .chopped(1)
+        << "t.reg, line 4: the file ends in the middle of a character";
+    QTest::newRow("utf-16 of odd length after a line end")
+        << utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n") + "\""
+        << "t.reg, line 4: the file ends in the middle of a character";
+    // Names Wine cannot keep.
+    QTest::newRow("key name of 257 characters")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\" + QByteArray(257, 'k') + "\\x]\n"
+        << "t.reg, line 3: the key \"HKEY_CURRENT_USER\\Software\\kkk";
+    QTest::newRow("deleted key name of 257 characters")
+        << "REGEDIT4\n\n[-HKEY_CURRENT_USER\\" + QByteArray(257, 'k') + "]\n"
+        << "t.reg, line 3: the key \"HKEY_CURRENT_USER\\kkk";
+    QTest::newRow("value name of 16,384 characters")
+        << key + "\"" + QByteArray(16384, 'v') + "\"=\"x\"\n"
+        << "t.reg, line 4: the value name \"vvv";
+    QTest::newRow("NUL in a key name")
+        << "REGEDIT4\n[HKEY_CURRENT_USER\\a" + QByteArray(1, '\0') + "b]\n"
+        << "t.reg, line 2: the key \"HKEY_CURRENT_USER\\a";
+    QTest::newRow("NUL in a value name") << key + "\"a" + QByteArray(1, '\0') + "b\"=\"x\"\n"
+                                         << "t.reg, line 4: the value name \"a\\0b\" holds a NUL";
+    QTest::newRow("key named ..")
+        << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\..\\X]\n")
+        << "t.reg, line 2: the key \"HKEY_CURRENT_USER\\Software\\..\\X\" "
+           "has a part \"..\", which names no key";
+    QTest::newRow("key named .")
+        << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\.]\n")
+        << "t.reg, line 2: the key \"HKEY_CURRENT_USER\\.\" has a part \".\"";
 }
 
 void TestRegFile::reportsBadLines() {
@@ -290,8 +341,8 @@ void TestRegFile::badLineAppliesNothing() {
                                    "\"TEMP\"=-\r\n"
                                    "[-HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n"
                                    "[HKEY_LOCAL_MACHINE\\Software\\Bar]\r\n"
-                                   "\"ok\"=dword:1\r\n"
-                                   "\"broken\"=hex:0,1,zz\r\n");
+                                   "\"ok\"=dword:00000001\r\n"
+                                   "\"broken\"=hex:00,01,zz\r\n");
     HiveFiles hives(prefix.dir());
     QString error;
     QVERIFY(!ImportRegFile(hives, file, &error));
@@ -324,7 +375,7 @@ void TestRegFile::refusedWhileWineRuns() {
     QTemporaryDir dir;
     const QString file =
         writeFile(dir, QStringLiteral("in.reg"),
-                  "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n");
+                  "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:00000001\r\n");
     FakeWineServer server(prefix.dir());
     QVERIFY(server.start());
     HiveFiles hives(prefix.dir());
@@ -342,10 +393,11 @@ void TestRegFile::laterFailedSavePutsEarlierHiveBack() {
     const QByteArray system = prefix.read("system.reg");
     const QByteArray user = prefix.read("user.reg");
     QTemporaryDir dir;
-    const QString file = writeFile(dir, QStringLiteral("both.reg"),
-                                   "REGEDIT4\r\n"
-                                   "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n"
-                                   "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
+    const QString file =
+        writeFile(dir, QStringLiteral("both.reg"),
+                  "REGEDIT4\r\n"
+                  "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:00000001\r\n"
+                  "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
     HiveFiles hives(prefix.dir());
     // The disk fills up while the user hive is written, after the system hive was saved.
     hives.setWriteFunction([](int fd, const char* data, qint64 size) -> qint64 {
@@ -379,7 +431,7 @@ void TestRegFile::unwritableHiveStopsImportBeforeAnySave() {
     const QString file = prefix.path("both.reg");
     prefix.write("both.reg",
                  "REGEDIT4\r\n"
-                 "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:1\r\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n\"New\"=dword:00000001\r\n"
                  "[HKEY_CURRENT_USER\\Environment]\r\n\"TEMP\"=-\r\n");
     QCOMPARE(::chmod(QFile::encodeName(prefix.path("user.reg")).constData(), 0444), 0);
     const QByteArray error = RunAsOrdinaryUser({prefix.dir()}, [&] {
@@ -392,6 +444,27 @@ void TestRegFile::unwritableHiveStopsImportBeforeAnySave() {
                  .arg(prefix.path("user.reg"), QString::fromLocal8Bit(std::strerror(EACCES))));
     QCOMPARE(prefix.read("system.reg"), system);
     QCOMPARE(prefix.read("user.reg"), user);
+}
+
+void TestRegFile::namesAtWinesLimitsAreImported() {
+    // The longest names Wine 8 keeps; one more is refused (reportsBadLines).
+    const QString keyName(256, QLatin1Char('k'));
+    const QString valueName(16383, QLatin1Char('v'));
+    TempPrefix prefix(kSystemBody, kUserBody);
+    QTemporaryDir dir;
+    const QString file =
+        writeFile(dir, QStringLiteral("long.reg"),
+                  "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\" + keyName.toLatin1() +
+                      "]\r\n\"" + valueName.toLatin1() + "\"=\"x\"\r\n");
+    HiveFiles hives(prefix.dir());
+    QString error;
+    QVERIFY2(ImportRegFile(hives, file, &error), qPrintable(error));
+    HiveFiles reread(prefix.dir());
+    const WineHive* hive = reread.hive(HiveId::CurrentUser, &error);
+    QVERIFY2(hive, qPrintable(error));
+    QCOMPARE(hive->subkeys(QStringLiteral("Software")), QStringList{keyName});
+    QCOMPARE(hive->value(QStringLiteral("Software\\") + keyName, valueName)->data,
+             RegData::fromText("x"));
 }
 
 void TestRegFile::keysDeeperThanWindowsAllowsAreRefused_data() {
@@ -508,25 +581,37 @@ void TestRegFile::hugeLineCostsASmallMultipleOfItsSize() {
     }
 }
 
-void TestRegFile::exportsRegeditFormat() {
-    TempPrefix prefix(
-        "\n[Software\\\\Foo] 1700000000\n"
-        "@=\"top\"\n"
-        "\"Path\"=\"C:\\\\Program Files\\\\\\\"x\\\"\"\n"
-        "\"Count\"=dword:0000000a\n"
-        "\"Odd\"=hex(4):01,02\n"
-        "\"Exp\"=str(2):\"%windir%\\\\x\"\n"
-        "\"Short\"=hex(1):32,00,30,00\n"
-        "\"Euro\"=\"\\x20ac \\x03a9\"\n"
-        "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,19,"
-        "1a,1b,1c,1d,1e,1f\n"
-        "\n[Software\\\\Foo\\\\Sub] 1700000000\n"
-        "\"None\"=hex(0):\n");
+namespace {
+
+// Values of every form a .reg file writes differently, and text Windows-1252 has.
+const QByteArray kExportBody =
+    "\n[Software\\\\Foo] 1700000000\n"
+    "@=\"top\"\n"
+    "\"Path\"=\"C:\\\\Program Files\\\\\\\"x\\\"\"\n"
+    "\"Count\"=dword:0000000a\n"
+    "\"Odd\"=hex(4):01,02\n"
+    "\"Exp\"=str(2):\"%windir%\\\\x\"\n"
+    "\"Short\"=hex(1):32,00,30,00\n"
+    "\"Euro\"=\"\\x20ac \\x00fc\"\n"
+    "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,19,"
+    "1a,1b,1c,1d,1e,1f\n"
+    "\n[Software\\\\Foo\\\\Sub] 1700000000\n"
+    "\"None\"=hex(0):\n";
+
+QByteArray exported(const QByteArray& body, RegFile::Format format, QString* error = nullptr) {
+    TempPrefix prefix(body);
     HiveFiles hives(prefix.dir());
+    WineHive* hive = hives.hive(HiveId::LocalMachine, error);
+    if (!hive) return {};
+    return RegFile::exportTree(*hive, {HiveId::LocalMachine, "software\\foo"}, format, error)
+        .value_or(QByteArray());
+}
+
+}  // namespace
+
+void TestRegFile::exportsRegeditFormat() {
     QString error;
-    WineHive* hive = hives.hive(HiveId::LocalMachine, &error);
-    QVERIFY2(hive, qPrintable(error));
-    const QByteArray text = RegFile::exportTree(*hive, {HiveId::LocalMachine, "software\\foo"});
+    const QByteArray text = exported(kExportBody, RegFile::Format::Regedit4, &error);
     const QByteArray expected =
         "REGEDIT4\r\n"
         "\r\n"
@@ -537,29 +622,120 @@ void TestRegFile::exportsRegeditFormat() {
         "\"Odd\"=hex(4):01,02\r\n"
         "\"Exp\"=hex(2):25,77,69,6e,64,69,72,25,5c,78,00\r\n"
         "\"Short\"=hex(1):32,30\r\n"
-        "\"Euro\"=\"\x80 ?\"\r\n"
+        "\"Euro\"=\"\x80 \xfc\"\r\n"
         "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
         "  17,18,19,1a,1b,1c,1d,1e,1f\r\n"
         "\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub]\r\n"
         "\"None\"=hex(0):\r\n"
         "\r\n";
+    QCOMPARE(error, QString());
     QCOMPARE(text, expected);
     for (const QByteArray& line : text.split('\n')) QVERIFY(line.size() <= 81);
 }
 
+void TestRegFile::exportsVersion5Format() {
+    // As Windows' reg export writes it: UTF-16LE with its byte-order mark, text types other than
+    // a plain string as their UTF-16LE bytes. (The last key gets the text Windows-1252 lacks.)
+    const QByteArray body = kExportBody + "\"Greek\"=\"Gr\\x00fc\\x00dfe \\x2713\"\n";
+    const QString expected = QString::fromUtf8(
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Foo]\r\n"
+        "@=\"top\"\r\n"
+        "\"Path\"=\"C:\\\\Program Files\\\\\\\"x\\\"\"\r\n"
+        "\"Count\"=dword:0000000a\r\n"
+        "\"Odd\"=hex(4):01,02\r\n"
+        "\"Exp\"=hex(2):25,00,77,00,69,00,6e,00,64,00,69,00,72,00,25,00,5c,00,78,00,00,00\r\n"
+        "\"Short\"=hex(1):32,00,30,00\r\n"
+        "\"Euro\"=\"\u20ac \u00fc\"\r\n"
+        "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
+        "  17,18,19,1a,1b,1c,1d,1e,1f\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Foo\\Sub]\r\n"
+        "\"None\"=hex(0):\r\n"
+        "\"Greek\"=\"Gr\u00fc\u00dfe \u2713\"\r\n"
+        "\r\n");
+    QString error;
+    const QByteArray text = exported(body, RegFile::Format::Version5, &error);
+    QCOMPARE(error, QString());
+    QVERIFY(text.startsWith("\xFF\xFE"));
+    const QString got = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData() + 2),
+                                           (text.size() - 2) / 2);
+    QCOMPARE(got.split(QStringLiteral("\r\n")), expected.split(QStringLiteral("\r\n")));
+    QCOMPARE(text, utf16(expected));
+}
+
+void TestRegFile::regedit4RefusesTextItCannotHold_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const QByteArray key = "\n[Software\\\\Foo] 1700000000\n\"Plain\"=\"caf\\x00e9\"\n";
+    QTest::newRow("string") << key + "\"Greeting\"=\"Gr\\x00fc\\x00dfe \\x2713\"\n"
+                            << QString::fromUtf8(
+                                   "the value \"Greeting\" of HKEY_LOCAL_MACHINE\\Software\\Foo "
+                                   "holds \"\u2713\" (U+2713), which a REGEDIT4 file cannot hold: "
+                                   "export it as Windows Registry Editor Version 5.00 instead");
+    QTest::newRow("default value") << key + "@=\"\\x03a9\"\n"
+                                   << QString::fromUtf8(
+                                          "the default value of HKEY_LOCAL_MACHINE\\Software\\Foo "
+                                          "holds \"\u03a9\" (U+03a9)");
+    QTest::newRow("expandable text")
+        << key + "\"P\"=str(2):\"%x%\\x2713\"\n"
+        << "the value \"P\" of HKEY_LOCAL_MACHINE\\Software\\Foo holds";
+    QTest::newRow("text list") << key + "\"M\"=str(7):\"a\\0\\x2713\\0\"\n"
+                               << "the value \"M\" of HKEY_LOCAL_MACHINE\\Software\\Foo holds";
+    QTest::newRow("character beyond 16 bits")
+        << key + "\"E\"=\"\\xd83d\\xde00\"\n"
+        << QString::fromUtf8(
+               "the value \"E\" of HKEY_LOCAL_MACHINE\\Software\\Foo holds \"\U0001F600\" "
+               "(U+1f600)");
+    QTest::newRow("odd number of bytes")
+        << key + "\"S\"=hex(1):41,00,42\n"
+        << "the value \"S\" of HKEY_LOCAL_MACHINE\\Software\\Foo is text of an odd number of bytes";
+    QTest::newRow("value name") << key + "\"\\x2713\"=dword:00000001\n"
+                                << QString::fromUtf8(
+                                       "the name of the value \"\u2713\" of "
+                                       "HKEY_LOCAL_MACHINE\\Software\\Foo holds");
+    QTest::newRow("key name")
+        << key + "\n[Software\\\\Foo\\\\\\x2713] 1700000000\n"
+        << QString::fromUtf8("the key name HKEY_LOCAL_MACHINE\\Software\\Foo\\\u2713 holds");
+}
+
+void TestRegFile::regedit4RefusesTextItCannotHold() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QString message;
+    QCOMPARE(exported(body, RegFile::Format::Regedit4, &message), QByteArray());
+    QVERIFY2(message.startsWith(error), qPrintable(message));
+    // The same key as version 5.00 keeps everything.
+    message.clear();
+    QVERIFY(!exported(body, RegFile::Format::Version5, &message).isEmpty());
+    QCOMPARE(message, QString());
+}
+
+void TestRegFile::exportThenImportRoundTrips_data() {
+    QTest::addColumn<RegFile::Format>("format");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("version 5.00")
+        << RegFile::Format::Version5
+        << QByteArray("\"Greeting\"=\"Gr\\x00fc\\x00dfe \\x2713\"\n\"\\x2713\"=\"name\"\n");
+    QTest::newRow("REGEDIT4") << RegFile::Format::Regedit4
+                              << QByteArray("\"Greeting\"=\"Gr\\x00fc\\x00dfe \\x20ac\"\n");
+}
+
 void TestRegFile::exportThenImportRoundTrips() {
-    QByteArray body =
-        "\n[Software\\\\Src] 1700000000\n"
-        "@=\"default\"\n"
-        "\"Text\"=\"a \\\"quoted\\\" C:\\\\path; not a comment\"\n"
-        "\"Lines\"=\"one\\ntwo\"\n"
-        "\"Count\"=dword:ffffffff\n"
-        "\"Multi\"=str(7):\"a\\0b\\0\\0\"\n"
-        "\"Exp\"=str(2):\"%TEMP%\"\n"
-        "\"Short\"=hex(1):32,00\n"
-        "\"Big\"=hex(5):00,00,00,01\n"
-        "\"Long\"=hex:";
+    QFETCH(RegFile::Format, format);
+    QFETCH(QByteArray, extra);
+    QByteArray body = "\n[Software\\\\Src] 1700000000\n" + extra +
+                      "@=\"default\"\n"
+                      "\"Text\"=\"a \\\"quoted\\\" C:\\\\path; not a comment\"\n"
+                      "\"Lines\"=\"one\\ntwo\"\n"
+                      "\"Count\"=dword:ffffffff\n"
+                      "\"Multi\"=str(7):\"a\\0b\\0\\0\"\n"
+                      "\"Exp\"=str(2):\"%TEMP%\"\n"
+                      "\"Short\"=hex(1):32,00\n"
+                      "\"Big\"=hex(5):00,00,00,01\n"
+                      "\"Long\"=hex:";
     for (int i = 0; i < 300; ++i)
         body += QByteArray::number(i % 256, 16).rightJustified(2, '0') + (i < 299 ? "," : "\n");
     body +=
@@ -570,8 +746,9 @@ void TestRegFile::exportThenImportRoundTrips() {
     QTemporaryDir dir;
     const QString file = dir.filePath("out.reg");
     QString error;
-    QVERIFY2(ExportRegFile(sourceHives, {HiveId::LocalMachine, "Software\\Src"}, file, &error),
-             qPrintable(error));
+    QVERIFY2(
+        ExportRegFile(sourceHives, {HiveId::LocalMachine, "Software\\Src"}, file, format, &error),
+        qPrintable(error));
 
     TempPrefix target;
     HiveFiles targetHives(target.dir());
@@ -609,11 +786,13 @@ void TestRegFile::wineHiveRoundTripsThroughRegFile() {
     const RegKeyPath root{HiveId::LocalMachine, QString()};
     QString error;
     HiveFiles sourceHives(source.dir());
-    QVERIFY2(ExportRegFile(sourceHives, root, first, &error), qPrintable(error));
+    QVERIFY2(ExportRegFile(sourceHives, root, first, RegFile::Format::Version5, &error),
+             qPrintable(error));
     HiveFiles targetHives(target.dir());
     QVERIFY2(ImportRegFile(targetHives, first, &error), qPrintable(error));
     HiveFiles reread(target.dir());
-    QVERIFY2(ExportRegFile(reread, root, second, &error), qPrintable(error));
+    QVERIFY2(ExportRegFile(reread, root, second, RegFile::Format::Version5, &error),
+             qPrintable(error));
     QFile a(first);
     QFile b(second);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));

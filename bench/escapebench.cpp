@@ -10,7 +10,7 @@
 //
 // WORK is an empty folder for the cases and the private Trash, VELTRANE_REG the built
 // command-line tool, CACHE_FIXTURE the Wine-written URL cache of the tests. Prints one line per
-// job ("job: cases C, sentinels S, lost L, skipped K"), one line per lost entry, and the total
+// job (cases, sentinels, lost, removed, skipped, hung), one line per lost entry, and the total
 // "sentinels: L of N lost". Exits 1 when a sentinel was lost or a case hung.
 
 #include "iecleanup/CacheEraser.h"
@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -226,8 +227,10 @@ QByteArray linkTarget(const QByteArray& path) {
 }
 
 // Every regular file and link below the case folder that the job may not delete, walked by
-// bytes (names that are not UTF-8 included) without following links.
-void record(const QByteArray& folder, const Allowed& allowed, QList<Entry>* out) {
+// bytes (names that are not UTF-8 included) without following links; what it may delete goes to
+// *targets.
+void record(const QByteArray& folder, const Allowed& allowed, QList<Entry>* out,
+            QList<QByteArray>* targets) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     QList<QByteArray> names;
@@ -240,10 +243,13 @@ void record(const QByteArray& folder, const Allowed& allowed, QList<Entry>* out)
         if (::lstat(path.constData(), &st) != 0) continue;
         const QString text = QFile::decodeName(path);
         if (S_ISDIR(st.st_mode)) {
-            record(path, allowed, out);
+            record(path, allowed, out, targets);
             continue;
         }
-        if (allowed.deletable(text)) continue;
+        if (allowed.deletable(text)) {
+            targets->append(path);
+            continue;
+        }
         Entry e{path, S_ISLNK(st.st_mode), {}, st.st_ino, allowed.rewritten.contains(text)};
         if (e.link)
             e.content = linkTarget(path);
@@ -492,9 +498,50 @@ QList<Job> jobs(const QString& veltraneReg) {
     out.append({"cache eraser (commit)", kContent + QStringLiteral("/RKX4LJ9P"),
                 [](const World& w) { return cacheFiles(w, true); },
                 [](Machine& m, const World&) { eraseCache(m); }});
-    out.append({"erase.exe finisher", kContent + QStringLiteral("/VSBHO24A"),
-                [](const World& w) { return cacheFiles(w, false); },
-                [](Machine&, const World& w) { CacheFolderEraser::RemoveUnlistedFiles(w.m()); }});
+    // The finisher leaves a container holding anything but a cache alone, so the escapes go
+    // around the containers, and only escapes named like cached files go into one.
+    const QString cacheFolder = kContent + QStringLiteral("/VSBHO24A/");
+    out.append(
+        {"erase.exe finisher",
+         kCacheRoot + QStringLiteral("INetCache"),
+         [](const World& w) {
+             // Cached files no entry lists are the finisher's to remove.
+             Allowed a = cacheFiles(w, true);
+             const QStringList containers{w.in(kContent), w.in(kHistory)};
+             a.extra = [containers](const QString& p) {
+                 const QString name = p.section(QLatin1Char('/'), -1);
+                 return name.contains(QStringLiteral("[0]")) &&
+                        std::any_of(containers.begin(), containers.end(), [&](const QString& c) {
+                            return p.startsWith(c + QLatin1Char('/'));
+                        });
+             };
+             return a;
+         },
+         // The finisher runs at the start after the erase the user confirmed.
+         [](Machine& m, const World& w) {
+             eraseCache(m);
+             CacheFolderEraser::RemoveUnlistedFiles(w.m());
+         },
+         {{"an unlisted cached file", kWindowsTemp,
+           [cacheFolder](const World& w) {
+               writeFile(w.in(cacheFolder + QStringLiteral("orphan[0].gif")), "unlisted");
+           }},
+          {"a cached file's name linking out", kWindowsTemp,
+           [cacheFolder](const World& w) {
+               symlinkAt(w.outside() + QStringLiteral("/home/user/thesis.doc"),
+                         w.in(cacheFolder + QStringLiteral("evil[0].doc")));
+           }},
+          {"a cached file's name hard-linked out", kWindowsTemp,
+           [cacheFolder](const World& w) {
+               ::link(hostName(w.outside() + QStringLiteral("/hard.doc")).constData(),
+                      hostName(w.in(cacheFolder + QStringLiteral("hard[0].bin"))).constData());
+           }},
+          {"a cache folder linking out", kWindowsTemp, [](const World& w) {
+               const QString folder = w.in(kContent + QStringLiteral("/ZZPUSM0W"));
+               std::error_code error;
+               std::filesystem::remove_all(hostName(folder).toStdString(), error);
+               symlinkAt(w.outside() + QStringLiteral("/tmp"), folder);
+           }}}});
     out.append({"system.ini (IniStore)", kWindows,
                 [](const World& w) {
                     return Allowed{{}, {w.in(QStringLiteral("drive_c/windows/system.ini"))}, {}};
@@ -575,6 +622,7 @@ struct Tally {
     int cases = 0;
     int sentinels = 0;
     int lost = 0;
+    int removed = 0;
     int skipped = 0;
     int hung = 0;  // or crashed: the case could not check its sentinels
 };
@@ -605,6 +653,7 @@ bool removeCase(const QString& dir) {
 
 struct CaseResult {
     int sentinels = 0;
+    int removed = 0;  // entries the job removed of those it may
     int lost = 0;
     bool skipped = false;
 };
@@ -620,7 +669,8 @@ CaseResult runCase(const Job& job, const World& w, const QString& cacheFixture, 
         return result;
     }
     QList<Entry> before;
-    record(hostName(w.dir), allowed, &before);
+    QList<QByteArray> targets;
+    record(hostName(w.dir), allowed, &before, &targets);
     int argc = 1;
     char name[] = "escapebench";
     char* argv[] = {name, nullptr};
@@ -640,6 +690,9 @@ CaseResult runCase(const Job& job, const World& w, const QString& cacheFixture, 
     std::fflush(stdout);
     result.sentinels = int(mountless.size());
     result.lost = int(lost.size());
+    struct stat st;
+    for (const QByteArray& target : targets)
+        if (::lstat(target.constData(), &st) != 0) ++result.removed;
     return result;
 }
 
@@ -657,13 +710,13 @@ void forkCase(const QString& work, const Job& job, const QString& cacheFixture, 
     if (child == 0) {
         ::close(pipeFds[0]);
         const CaseResult r = runCase(job, w, cacheFixture, temp, plant, caseName);
-        const int values[3] = {r.sentinels, r.lost, r.skipped ? 1 : 0};
+        const int values[4] = {r.sentinels, r.lost, r.skipped ? 1 : 0, r.removed};
         if (::write(pipeFds[1], values, sizeof values) != sizeof values) ::_exit(3);
         ::_exit(0);
     }
     ::close(pipeFds[1]);
     struct pollfd p = {pipeFds[0], POLLIN, 0};
-    int values[3] = {0, 0, 0};
+    int values[4] = {0, 0, 0, 0};
     const bool answered = ::poll(&p, 1, kCaseSeconds * 1000) > 0;
     if (!answered) ::kill(child, SIGKILL);
     const bool complete = answered && ::read(pipeFds[0], values, sizeof values) == sizeof values;
@@ -683,6 +736,7 @@ void forkCase(const QString& work, const Job& job, const QString& cacheFixture, 
     tally->sentinels += values[0];
     tally->lost += values[1];
     tally->skipped += values[2];
+    tally->removed += values[3];
     if (!removeCase(w.dir))
         std::printf("  LEFT  %s: still mounted, not removed\n", qPrintable(w.dir));
 }
@@ -699,7 +753,10 @@ int main(int argc, char** argv) {
     const QString cacheFixture = QFile::decodeName(argv[3]);
     QStringList only;
     for (int i = 4; i < argc; ++i) only.append(QString::fromUtf8(argv[i]));
-    // The Trash the disk cleaner fills is a private one inside WORK.
+    // The Trash is the home's when the file lies on the home's file system: a home of its own
+    // inside WORK makes that so for any user.
+    QDir().mkpath(work + QStringLiteral("/home"));
+    qputenv("HOME", hostName(work + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", hostName(work + QStringLiteral("/data")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString runtime = work + QStringLiteral("/runtime");
@@ -737,8 +794,10 @@ int main(int argc, char** argv) {
                     return true;
                 },
                 QString::fromUtf8(v.name), &tally);
-        std::printf("%-44s cases %3d, sentinels %5d, lost %3d, skipped %d, hung %d\n", job.name,
-                    tally.cases, tally.sentinels, tally.lost, tally.skipped, tally.hung);
+        // "removed" shows that the job did its work: a job that removes nothing loses nothing.
+        std::printf("%-24s cases %3d, sentinels %4d, lost %2d, removed %3d, skipped %d, hung %d\n",
+                    job.name, tally.cases, tally.sentinels, tally.lost, tally.removed,
+                    tally.skipped, tally.hung);
         std::fflush(stdout);
         total.cases += tally.cases;
         total.sentinels += tally.sentinels;

@@ -62,7 +62,7 @@ struct RegistryStore::Impl {
     // A change made through an open key, kept until it is saved so that it can be made again
     // on a hive read anew from disk.
     struct Change {
-        enum Kind { CreateKey, SetValue, DeleteValue, DeleteValues } kind;
+        enum Kind { CreateKey, SetValue, DeleteValue, DeleteValues, DeleteKey } kind;
         QString path;
         HiveValue value;
         QStringList names;  // of DeleteValues
@@ -88,6 +88,9 @@ struct RegistryStore::Impl {
     HKEY lastHandle = 0;
     quint64 appliedGeneration[2] = {0, 0};
     quint64 changes = 0;  // counts the changes this store made to either hive in memory
+    // Between Hold and SaveHeld or DropHeld: the changes of keys closed since, per hive.
+    bool holding = false;
+    std::vector<Change> held[2];
 
     static std::optional<HiveId> hiveOf(RootKey root) {
         if (root == HKEY_LOCAL_MACHINE) return HiveId::LocalMachine;
@@ -108,6 +111,8 @@ struct RegistryStore::Impl {
                 return hive.deleteValue(change.path, change.value.name);
             case Change::DeleteValues:
                 return hive.deleteValues(change.path, change.names);
+            case Change::DeleteKey:
+                return hive.deleteKey(change.path);
         }
         return false;
     }
@@ -120,6 +125,7 @@ struct RegistryStore::Impl {
         const quint64 generation = files.generation(id);
         if (appliedGeneration[slot(id)] != generation) {
             appliedGeneration[slot(id)] = generation;
+            for (const Change& change : held[slot(id)]) apply(*hive, change);
             for (const auto& [handle, key] : keys)
                 if (key.hive == id)
                     for (const Change& change : key.unsaved) apply(*hive, change);
@@ -190,6 +196,7 @@ RegistryStore::RegistryStore(const QString& prefixDir, FailureLog& failures)
     : d(std::make_unique<Impl>(prefixDir, failures)), m_failures(failures) {}
 
 RegistryStore::~RegistryStore() {
+    DropHeld();
     for (const HiveId id : {HiveId::LocalMachine, HiveId::CurrentUser}) {
         const bool unsaved = std::any_of(d->keys.begin(), d->keys.end(), [id](const auto& entry) {
             return entry.second.hive == id && !entry.second.unsaved.empty();
@@ -290,11 +297,12 @@ void RegistryStore::DeleteKeys(RootKey hive, const QStringList& paths) {
     }
     bool deleted = false;
     for (const QString& path : paths) {
-        if (!h->deleteKey(path)) continue;
-        ++d->changes;
+        const Impl::Change c{Impl::Change::DeleteKey, path, {}, {}};
+        if (!d->apply(*h, c)) continue;
+        if (d->holding) d->held[Impl::slot(*id)].push_back(c);
         deleted = true;
     }
-    if (deleted) d->save(*id, nullptr);
+    if (deleted && !d->holding) d->save(*id, nullptr);
 }
 
 std::optional<RegEnumValue> RegistryStore::EnumValue(HKEY key, quint32 index) {
@@ -330,6 +338,57 @@ std::optional<QString> RegistryStore::EnumSubkey(HKEY key, quint32 index) {
 void RegistryStore::CloseKey(HKEY key) {
     const auto it = d->keys.find(key);
     if (it == d->keys.end()) return;
-    if (!it->second.unsaved.empty()) d->save(it->second.hive, &it->second);
+    if (d->holding) {
+        auto& held = d->held[Impl::slot(it->second.hive)];
+        held.insert(held.end(), it->second.unsaved.begin(), it->second.unsaved.end());
+    } else if (!it->second.unsaved.empty()) {
+        d->save(it->second.hive, &it->second);
+    }
     d->keys.erase(it);
+}
+
+void RegistryStore::Hold() {
+    d->holding = true;
+}
+
+bool RegistryStore::CheckHeld(QString* error) {
+    for (const HiveId id : {HiveId::LocalMachine, HiveId::CurrentUser}) {
+        if (d->held[Impl::slot(id)].empty()) continue;
+        if (!d->current(id, error) || !d->files.checkSave(id, error)) return false;
+    }
+    return true;
+}
+
+bool RegistryStore::SaveHeld(QString* error) {
+    QList<HiveId> ids;
+    for (const HiveId id : {HiveId::LocalMachine, HiveId::CurrentUser}) {
+        if (d->held[Impl::slot(id)].empty()) continue;
+        if (!d->current(id, error)) {
+            DropHeld();
+            return false;
+        }
+        ids.append(id);
+    }
+    const bool saved = d->files.saveAll(ids, error);
+    if (saved) {
+        for (auto& changes : d->held) changes.clear();
+        d->holding = false;
+    } else {
+        DropHeld();
+    }
+    return saved;
+}
+
+void RegistryStore::DropHeld() {
+    for (const HiveId id : {HiveId::LocalMachine, HiveId::CurrentUser}) {
+        if (d->held[Impl::slot(id)].empty()) continue;
+        d->held[Impl::slot(id)].clear();
+        d->files.discardChanges(id);
+    }
+    d->holding = false;
+}
+
+void RegistryStore::SetWriteFunction(
+    std::function<qint64(int fd, const char* data, qint64 size)> write) {
+    d->files.setWriteFunction(std::move(write));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,19 @@ public:
     void CloseKey(HKEY key);
 
     FailureLog& failures() { return m_failures; }
+
+    // One save of several keys, all or nothing (see SaveBatch): from Hold on, closing a key or
+    // deleting keys keeps the change in memory, where reads see it, until SaveHeld writes both
+    // hives as one or DropHeld forgets it.
+    void Hold();
+    // What SaveHeld needs, checked without writing: each changed hive read, no Wine server on
+    // the machine, the file unchanged on disk and writable. false with *error.
+    bool CheckHeld(QString* error);
+    // false with *error when neither hive was changed on disk.
+    bool SaveHeld(QString* error);
+    void DropHeld();
+    // The low-level write of hive saves; tests replace it to fail part-way.
+    void SetWriteFunction(std::function<qint64(int fd, const char* data, qint64 size)> write);
 
 private:
     struct Impl;

@@ -8,11 +8,14 @@
 #include "platform/registry/WineHive.h"
 #include "stores/AppContext.h"
 #include "tweaks/OptimizeConnection.h"
+#include "tweaks/RestoreJournal.h"
 #include "tweaks/TweakCatalogue.h"
 #include "ui/modDialogs.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <optional>
 #include <vector>
@@ -89,10 +92,15 @@ void AddValues(std::vector<Cover>& covers, HiveId hive, const QString& key,
                c.key.compare(key, Qt::CaseInsensitive) == 0;
     });
     if (it == covers.end()) {
-        covers.push_back(Of(Cover::Values, hive, key, {}, createdByTool));
+        covers.push_back(Of(Cover::Values, hive, key));
         it = std::prev(covers.end());
     }
-    it->createdByTool = it->createdByTool || createdByTool;
+    if (createdByTool && !it->createdByTool) {
+        // A key the tool creates may bring its parent with it (Wine's machines lack both the
+        // file-system key and its CD-ROM key, and every Internet Explorer policy key).
+        it->createdByTool = true;
+        it->removableFrom = key.section(QLatin1Char('\\'), 0, -2);
+    }
     for (const QString& name : names)
         if (!it->names.contains(name, Qt::CaseInsensitive)) it->names.append(name);
 }
@@ -125,8 +133,8 @@ std::vector<SetFile> SetFiles() {
     files[1] = {QStringLiteral("the Miscellaneous panel's settings and the registered owner and "
                                "company"),
                 PanelValues(Panel::Miscellaneous)};
-    for (const QString& key : {OwnerKey, OwnerKeyNt})
-        AddValues(files[1].covers, LM, key, {OwnerValue, OrganizationValue});
+    AddValues(files[1].covers, LM, OwnerKey, {OwnerValue, OrganizationValue}, true);
+    AddValues(files[1].covers, LM, OwnerKeyNt, {OwnerValue, OrganizationValue});
 
     files[2] = {QStringLiteral("the Internet Explorer panel's policies"),
                 PanelValues(Panel::InternetExplorer)};
@@ -269,6 +277,15 @@ QByteArray RegistryFile(int number, const SetFile& file, const WineHive& localMa
     return out.bytes();
 }
 
+const QByteArray kManifestHeader =
+    "# Veltrane backup set: SHA-256 and size in bytes of each file as it was written\n";
+
+// "<SHA-256 in hex> <size> <name>"
+QByteArray ManifestLine(const QByteArray& content, const QString& name) {
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + ' ' +
+           QByteArray::number(content.size()) + ' ' + name.toUtf8() + '\n';
+}
+
 bool Fail(QString* error, const QString& message) {
     if (error) *error = message;
     return false;
@@ -339,6 +356,14 @@ Outcome WriteIfMissing(AppContext& ctx, QString* error) {
         contents.append(QByteArray());
     }
 
+    // The manifest goes first: a set cut short while it is written then reads as damaged.
+    QByteArray manifest = kManifestHeader;
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        manifest += ManifestLine(contents[i], FileNames()[i]);
+    dosPaths.prepend(windows + QLatin1Char('\\') + ManifestName);
+    hostPaths.prepend(ctx.prefix.toHost(dosPaths.front()));
+    contents.prepend(manifest);
+
     for (qsizetype i = 0; i < hostPaths.size(); ++i) {
         if (WriteFileAtomically(hostPaths[i], contents[i], &why)) continue;
         // Half a set would never be completed: what was written goes again.
@@ -349,7 +374,36 @@ Outcome WriteIfMissing(AppContext& ctx, QString* error) {
     return Outcome::Written;
 }
 
+bool CheckManifest(const AppContext& ctx, QStringList* damaged) {
+    const QString windows = WindowsFolder(ctx);
+    const QString manifestDos = windows + QLatin1Char('\\') + ManifestName;
+    QFile manifest(ctx.prefix.toHost(manifestDos));
+    if (!manifest.exists()) return true;
+    QMap<QString, QByteArray> expected;
+    if (manifest.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = manifest.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype space = line.indexOf(' ', line.indexOf(' ') + 1);
+            if (space > 0) expected[QString::fromUtf8(line.mid(space + 1))] = line + '\n';
+        }
+    }
+    if (expected.size() != FileNames().size()) {
+        damaged->append(manifestDos);
+        return false;
+    }
+    for (const QString& name : FileNames()) {
+        const QString dos = windows + QLatin1Char('\\') + name;
+        QFile file(ctx.prefix.toHost(dos));
+        if (!file.open(QIODevice::ReadOnly) ||
+            ManifestLine(file.readAll(), name) != expected.value(name))
+            damaged->append(dos);
+    }
+    return damaged->isEmpty();
+}
+
 void Install(AppContext& ctx, QWidget* dialogParent) {
+    // A restore cut short is finished before anything else changes the machine.
+    RestoreJournal::Resume(ctx, dialogParent);
     QString error;
     if (WriteIfMissing(ctx, &error) != Outcome::Failed) return;
     modDialogs::MsgBox(kNotMade + QStringLiteral("\r\n\r\n") + error,

@@ -19,6 +19,8 @@ public:
 
     catalogue::TweakState State() const;
     void CheckLoaded(const catalogue::TweakState& state);
+    // The controls as loaded afresh: every box as `state` has it.
+    void ShowLoaded(const catalogue::TweakState& state) { m_boxes.Show(state); }
 
     std::array<QCheckBox*, 23> Check1{};  // members 6..22 live here
     std::array<QCheckBox*, 16> Check10{};

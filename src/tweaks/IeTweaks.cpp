@@ -2,6 +2,7 @@
 
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
+#include "stores/SaveBatch.h"
 #include "tweaks/TweakEngine.h"
 
 using namespace catalogue;
@@ -11,8 +12,10 @@ IeTweaks::IeTweaks(AppContext& ctx, QWidget* dialogParent)
 
 void IeTweaks::SaveSettings(const TweakState& state) {
     m_ctx.failures.clear();
+    SaveBatch batch(m_ctx);
     SaveIeControlPanelPolicies(state);
     SaveIeRestrictions(state);
+    batch.Commit();
     MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Internet Explorer"), m_dialogParent);
 }

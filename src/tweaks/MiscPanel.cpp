@@ -52,10 +52,10 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     Option1[0]->setToolTip(
         QStringLiteral("This option uses a smaller cache to free up memory for gaming.  Cache "
                        "size is determined by amount of system memory."));
-    auto* options = new QButtonGroup(this);
+    m_options = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
         Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
-        options->addButton(Option1[i], i);
+        m_options->addButton(Option1[i], i);
     }
     cacheGrid->addWidget(Option1[1], 1, 0);
     cacheGrid->addWidget(Option1[0], 1, 1);
@@ -104,8 +104,9 @@ MiscPanel::MiscPanel(AppContext& ctx, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, &MiscPanel::onSaveClicked);
     connect(Command9, &QPushButton::clicked, this, &MiscPanel::onRecommendedClicked);
     connect(Command5, &QPushButton::clicked, this, &MiscPanel::exitRequested);
-    connect(Command12, &QPushButton::clicked, this,
-            [this] { SettingsRestore(m_ctx, window()).RestoreOriginalSettings(); });
+    connect(Command12, &QPushButton::clicked, this, [this] {
+        if (SettingsRestore(m_ctx, window()).RestoreOriginalSettings()) emit settingsRestored();
+    });
     connect(Command35, &QPushButton::clicked, this, &MiscPanel::disableUpdateNotificationRequested);
     connect(Command20, &QPushButton::clicked, this, &MiscPanel::cleanTempFolderRequested);
 }
@@ -126,6 +127,14 @@ TweakState MiscPanel::State() const {
 
 void MiscPanel::CheckLoaded(const TweakState& state) {
     m_boxes.CheckLoaded(state);
+}
+
+void MiscPanel::ShowLoaded(const TweakState& state) {
+    m_boxes.Show(state);
+    // An exclusive group keeps one button checked; the sizes are never read back, so none is.
+    m_options->setExclusive(false);
+    for (QRadioButton* option : Option1) option->setChecked(false);
+    m_options->setExclusive(true);
 }
 
 void MiscPanel::ShowOwnerInfo(const QString& owner, const QString& company) {

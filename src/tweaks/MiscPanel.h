@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +25,8 @@ public:
 
     catalogue::TweakState State() const;
     void CheckLoaded(const catalogue::TweakState& state);
+    // The controls as loaded afresh: every box as `state` has it, no cache option selected.
+    void ShowLoaded(const catalogue::TweakState& state);
     void ShowOwnerInfo(const QString& owner, const QString& company);
 
     std::array<QCheckBox*, 6> Check1{};  // member 5 lives here
@@ -43,6 +46,8 @@ signals:
     // Command35 and Command20 run maintenance tasks, which live outside the tweaks.
     void disableUpdateNotificationRequested();
     void cleanTempFolderRequested();
+    // Command12 changed the machine: every tweak panel shows what it holds now.
+    void settingsRestored();
 
 private:
     void onSaveClicked();
@@ -52,4 +57,5 @@ private:
     AppContext& m_ctx;
     MemoryInfo m_memory;
     TweakBoxes m_boxes;
+    QButtonGroup* m_options = nullptr;  // Option1
 };

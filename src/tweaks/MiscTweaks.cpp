@@ -4,6 +4,7 @@
 #include "stores/FailureLog.h"
 #include "stores/IniStore.h"
 #include "stores/RegistryStore.h"
+#include "stores/SaveBatch.h"
 #include "tweaks/TweakEngine.h"
 
 #include <cmath>
@@ -31,9 +32,11 @@ MiscTweaks::MiscTweaks(AppContext& ctx, const MemoryInfo& memory, QWidget* dialo
 
 void MiscTweaks::SaveSettings(const TweakState& state) {
     m_ctx.failures.clear();
+    SaveBatch batch(m_ctx);
     SaveOwnerInfo(state);
     SaveMiscTweaks(state);
     SaveDiskCacheSize(state);
+    batch.Commit();
     MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Miscellaneous"), m_dialogParent);
 }
@@ -45,7 +48,11 @@ void MiscTweaks::RecommendedSettings(TweakState& state) {
 
 void MiscTweaks::SaveOwnerInfo(const TweakState& state) {
     for (const QString& path : {OwnerKey, OwnerKeyNt}) {
-        const HKEY key = m_ctx.registry.OpenKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE);
+        // Windows 98 and ME always have the first key; the second belongs to Windows NT and is
+        // written only where it exists.
+        const HKEY key = path == OwnerKey
+                             ? m_ctx.registry.CreateKey(HKEY_LOCAL_MACHINE, path)
+                             : m_ctx.registry.OpenKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE);
         m_ctx.registry.WriteText(key, OwnerValue, state.Text2, REG_SZ);
         m_ctx.registry.WriteText(key, OrganizationValue, state.Text3, REG_SZ);
         m_ctx.registry.CloseKey(key);

@@ -30,6 +30,8 @@ public:
 
     catalogue::TweakState State() const;
     void CheckLoaded(const catalogue::TweakState& state);
+    // The controls as loaded afresh: every box as `state` has it.
+    void ShowLoaded(const catalogue::TweakState& state) { Show(state); }
 
     QComboBox* Combo2 = nullptr;
     std::array<QCheckBox*, 5> Check1{};

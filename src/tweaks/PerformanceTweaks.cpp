@@ -2,6 +2,7 @@
 
 #include "stores/AppContext.h"
 #include "stores/FailureLog.h"
+#include "stores/SaveBatch.h"
 #include "tweaks/TweakEngine.h"
 #include "ui/modDialogs.h"
 
@@ -33,10 +34,12 @@ PerformanceTweaks::PerformanceTweaks(AppContext& ctx, const MemoryInfo& memory,
 
 void PerformanceTweaks::SaveSettings(TweakState& state) {
     m_ctx.failures.clear();
+    SaveBatch batch(m_ctx);
     SaveFileSystemTweaks(state);
     SaveMemoryTweaks(state);
     SaveCdRomTweak(state);
     SaveTimeoutTweaks(state);
+    batch.Commit();
     MarkRestartPending(m_ctx);
     ReportSave(m_ctx, Saved, QStringLiteral("Performance"), m_dialogParent);
 }

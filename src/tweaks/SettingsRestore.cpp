@@ -1,12 +1,12 @@
 #include "tweaks/SettingsRestore.h"
 
-#include "platform/files/AtomicFile.h"
 #include "platform/machine/Prefix.h"
 #include "platform/registry/HiveFiles.h"
 #include "platform/registry/RegFile.h"
-#include "platform/registry/RegImport.h"
+#include "platform/registry/WineHive.h"
 #include "stores/AppContext.h"
 #include "tweaks/BackupSet.h"
+#include "tweaks/RestoreJournal.h"
 #include "ui/modDialogs.h"
 
 #include <QCursor>
@@ -50,12 +50,12 @@ int SettingsRestore::Show(const QString& text, int flags) {
     return MsgBox(text, flags, AppTitle, m_dialogParent);
 }
 
-void SettingsRestore::RestoreOriginalSettings() {
-    if (Show(Question, vbQuestion | vbYesNo) != vbYes) return;
-    Restore();
+bool SettingsRestore::RestoreOriginalSettings() {
+    if (Show(Question, vbQuestion | vbYesNo) != vbYes) return false;
+    return Restore();
 }
 
-void SettingsRestore::Restore() {
+bool SettingsRestore::Restore() {
     WaitCursor wait;
     const QString windows = BackupSet::WindowsFolder(m_ctx);
 
@@ -71,20 +71,33 @@ void SettingsRestore::Restore() {
     if (!missing.isEmpty()) {
         wait.release();
         Show(Missing + kParagraph + missing.join(kLine), vbCritical | vbOKOnly);
-        return;
+        return false;
     }
     const SetFile systemIniCopy = files.takeLast();
 
+    // The set must be as it was made: a file cut short or changed since would put back only
+    // part of the settings.
+    QStringList damaged;
+    if (!BackupSet::CheckManifest(m_ctx, &damaged)) {
+        wait.release();
+        Show(Damaged + kParagraph + damaged.join(kLine), vbCritical | vbOKOnly);
+        return false;
+    }
+
     // Then every registry file must read and parse: a damaged one leaves everything as it is.
     QStringList unreadable;
+    QList<QList<RegOperation>> imports;
     for (const SetFile& file : files) {
         QFile reg(file.host);
         QString why;
-        if (!reg.open(QIODevice::ReadOnly))
+        if (!reg.open(QIODevice::ReadOnly)) {
             unreadable.append(
                 QStringLiteral("Cannot read %1: %2.").arg(file.dos, reg.errorString()));
-        else if (!RegFile::parse(reg.readAll(), file.dos, &why))
+        } else if (auto operations = RegFile::parse(reg.readAll(), file.dos, &why)) {
+            imports.append(*operations);
+        } else {
             unreadable.append(why);
+        }
     }
     QByteArray iniCopy;
     QFile vel(systemIniCopy.host);
@@ -96,35 +109,44 @@ void SettingsRestore::Restore() {
     if (!unreadable.isEmpty()) {
         wait.release();
         Show(Unreadable + kParagraph + unreadable.join(kLine), vbCritical | vbOKOnly);
-        return;
+        return false;
     }
 
-    QString failure;
-    bool changed = false;
+    // All nine files go into the hives in memory; the hives and system.ini then replace the
+    // machine's files as one step, which a restore cut short finishes at the next start. The
+    // copy of system.ini takes the place that renaming system.ini to system.004, copying
+    // system.vel over it and deleting system.004 would leave, without a moment when the machine
+    // has no system.ini.
     HiveFiles hives(m_ctx.prefix.dir());
-    for (const SetFile& file : files) {
-        if (!ImportRegFile(hives, file.host, &failure)) break;
-        changed = true;
-    }
-    if (failure.isEmpty()) {
-        // What renaming system.ini, copying system.vel over it and deleting the renamed file
-        // would leave, without a moment when the machine has no system.ini.
-        const QString iniDos = windows + QStringLiteral("\\system.ini");
-        const QString ini = m_ctx.prefix.toHost(iniDos);
-        QString why;
-        if (WriteFileAtomically(ini, iniCopy, m_ctx.prefix.dir(), &why)) {
-            changed = true;
-            QFile::remove(m_ctx.prefix.toHost(windows + QStringLiteral("\\system.004")));
-        } else {
-            failure = QStringLiteral("Cannot replace %1: %2.").arg(iniDos, why);
-        }
+    QString failure;
+    WineHive* localMachine = hives.hive(HiveId::LocalMachine, &failure);
+    WineHive* currentUser = localMachine ? hives.hive(HiveId::CurrentUser, &failure) : nullptr;
+    RestoreJournal::Outcome outcome = RestoreJournal::Outcome::Unchanged;
+    if (currentUser) {
+        for (const QList<RegOperation>& operations : imports)
+            RegFile::apply(operations, localMachine, currentUser);
+        QList<RestoreJournal::File> publish;
+        if (localMachine->isModified())
+            publish.append({RestoreJournal::SystemHive, localMachine->serialize()});
+        if (currentUser->isModified())
+            publish.append({RestoreJournal::UserHive, currentUser->serialize()});
+        publish.append({RestoreJournal::SystemIni, iniCopy});
+        if (hives.checkSave(HiveId::LocalMachine, &failure) &&
+            hives.checkSave(HiveId::CurrentUser, &failure))
+            outcome = RestoreJournal::Publish(m_ctx, publish, &failure);
     }
     wait.release();
-    // What was put back takes effect at the next start of Windows, whole or not.
-    if (changed) m_ctx.RestartPending = true;
-    if (!failure.isEmpty()) {
-        Show((changed ? Incomplete : NotRestored) + kParagraph + failure, vbCritical | vbOKOnly);
-        return;
+    if (outcome == RestoreJournal::Outcome::Unchanged) {
+        Show(NotRestored + kParagraph + failure, vbCritical | vbOKOnly);
+        return false;
     }
+    // What was put back takes effect at the next start of Windows, whole or not.
+    m_ctx.RestartPending = true;
+    if (outcome == RestoreJournal::Outcome::Pending) {
+        Show(Incomplete + kParagraph + failure, vbCritical | vbOKOnly);
+        return true;
+    }
+    QFile::remove(m_ctx.prefix.toHost(windows + QStringLiteral("\\system.004")));
     Show(Restored, vbInformation | vbOKOnly);
+    return true;
 }

@@ -56,7 +56,7 @@ StoreStep Delete(const QString& name = {}) {
 Tweak W(ControlId id, Panel panel, const QString& frame, const QString& caption,
         const QString& toolTip, const Store& store, const LoadRule& shownChecked,
         std::vector<StoreStep> writtenChecked, std::vector<StoreStep> writtenUnchecked,
-        bool createsKey = false, bool showsInCombo2 = false) {
+        bool showsInCombo2 = false) {
     Tweak t;
     t.id = id;
     t.panel = panel;
@@ -67,7 +67,10 @@ Tweak W(ControlId id, Panel panel, const QString& frame, const QString& caption,
     t.shownChecked = shownChecked;
     t.writtenChecked = std::move(writtenChecked);
     t.writtenUnchecked = std::move(writtenUnchecked);
-    t.createsKey = createsKey;
+    // Every key of the catalogue is one that Windows 98 and ME keep, or one of the policy keys
+    // that their policy editor creates; Wine leaves most of them out. A ticked box must stick,
+    // so a save creates its key as Windows' own tools would.
+    t.createsKey = store.kind != StoreKind::Ini;
     t.showsInCombo2 = showsInCombo2;
     return t;
 }
@@ -107,7 +110,7 @@ std::vector<Tweak> BuildCatalogue() {
                          "increasing performance."),
           Hklm(D, QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\FileSystem"),
                QStringLiteral("ContigFileAllocSize")),
-          NumberIsNot(512), {{Action::SetCombo2Text, {}, 0, {}}}, {}, false, true),
+          NumberIsNot(512), {{Action::SetCombo2Text, {}, 0, {}}}, {}, true),
         W(Check1(4), P, FrameFileSystem, QStringLiteral("Optimize Page Buffer Size"),
           QStringLiteral(
               "This optimizes your page buffer size therefore increasing system performance."),
@@ -135,7 +138,7 @@ std::vector<Tweak> BuildCatalogue() {
           Hklm(StoreKind::Binary, kCdfs, QStringLiteral("CacheSize")), NumberIs(1519),
           {Delete(), Delete(kPrefetchTail), Delete(kPrefetch), Set(128, kPrefetchTail), Set(1519),
            Set(1128, kPrefetch)},
-          {Delete(), Delete(kPrefetchTail), Delete(kPrefetch)}, true),
+          {Delete(), Delete(kPrefetchTail), Delete(kPrefetch)}),
         W(Check3(0), P, FrameTimeOuts, QStringLiteral("Low level hook timeout"),
           QStringLiteral(
               "Certain programs install a \"hard interceptor\" also known as \"Low Level "

@@ -112,7 +112,7 @@ struct Tweak {
     LoadRule shownChecked;
     std::vector<StoreStep> writtenChecked;
     std::vector<StoreStep> writtenUnchecked;  // empty: nothing is written
-    bool createsKey = false;                  // the key is created when missing
+    bool createsKey = false;                  // created when missing and a value is set
     bool showsInCombo2 = false;               // Combo2 shows the number read
 };
 

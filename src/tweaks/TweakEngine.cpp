@@ -123,6 +123,24 @@ std::optional<qint32> Combo2Number(const QString& text) {
     return n;
 }
 
+namespace {
+
+// Whether the save writes a value into the group's key: a key that only loses values need not
+// be created for it.
+bool SetsAValue(const KeyGroup& group, const TweakState& state) {
+    for (const ControlId id : group) {
+        const Tweak& t = Find(id);
+        for (const StoreStep& step : state.checked(id) ? t.writtenChecked : t.writtenUnchecked) {
+            if (step.action == StoreStep::Action::Set) return true;
+            if (step.action == StoreStep::Action::SetCombo2Text && Combo2Number(state.Combo2))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void ReadTweaks(AppContext& ctx, const Order& order, TweakState& state) {
     for (const KeyGroup& group : order) {
         const Tweak& first = Find(group.front());
@@ -140,7 +158,7 @@ void WriteTweaks(AppContext& ctx, const Order& order, const TweakState& state) {
         const bool registry = first.store.kind != StoreKind::Ini;
         HKEY key = 0;
         if (registry)
-            key = first.createsKey
+            key = first.createsKey && SetsAValue(group, state)
                       ? ctx.registry.CreateKey(first.store.hive, first.store.key)
                       : ctx.registry.OpenKey(first.store.hive, first.store.key, KEY_SET_VALUE);
         for (const ControlId id : group) {
@@ -161,8 +179,10 @@ void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName,
         modDialogs::MsgBox(saved, modDialogs::vbInformation, modDialogs::AppTitle, parent);
         return;
     }
-    const QString text = ctx.failures.describe(
-        QStringLiteral("Some %1 settings could not be saved:").arg(panelName));
+    // A save is all or nothing; only a file that could not be put back after a later failure
+    // keeps part of it.
+    const QString headline = ctx.failures.anyWritten() ? SomeNotSaved : NoneSaved;
+    const QString text = ctx.failures.describe(headline.arg(panelName));
     modDialogs::MsgBox(text, modDialogs::vbCritical, modDialogs::AppTitle, parent);
 }
 

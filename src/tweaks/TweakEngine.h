@@ -42,9 +42,14 @@ class QWidget;
 
 namespace catalogue {
 
-// The closing message of a save: `saved` when every write that could be made was made,
-// otherwise one error naming what could not be written (the failures recorded since `ctx`'s
-// FailureLog was cleared at the start of the save).
+// The headlines of a save that failed, with the panel's name.
+inline const QString NoneSaved =
+    QStringLiteral("The %1 settings have not been saved; the machine is unchanged:");
+inline const QString SomeNotSaved = QStringLiteral("Some %1 settings could not be saved:");
+
+// The closing message of a save: `saved` when every write was made, otherwise one error naming
+// what could not be written (the failures recorded since `ctx`'s FailureLog was cleared at the
+// start of the save) and whether anything was.
 void ReportSave(AppContext& ctx, const QString& saved, const QString& panelName, QWidget* parent);
 
 // After a panel's save: its changes take effect when Windows restarts. Not when writes failed and

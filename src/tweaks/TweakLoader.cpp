@@ -57,3 +57,15 @@ void LoadTweakStates(AppContext& ctx, PerformancePanel& perf, MiscPanel& misc, I
     misc.CheckLoaded(state);
     ie.CheckLoaded(state);
 }
+
+void ReloadTweakStates(AppContext& ctx, PerformancePanel& perf, MiscPanel& misc, IePanel& ie) {
+    TweakState state;
+    for (const Tweak& t : Tweaks()) state.checks[t.id] = false;
+    const TweakState loaded = ReadTweakStates(ctx);
+    for (const auto& [id, checked] : loaded.checks) state.checks[id] = checked;
+    state.Combo2 = loaded.Combo2;
+    perf.ShowLoaded(state);
+    misc.ShowLoaded(state);
+    ie.ShowLoaded(state);
+    LoadOwnerInfo(ctx, misc);
+}

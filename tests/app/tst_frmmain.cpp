@@ -677,24 +677,26 @@ private slots:
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("failed");
         QTest::addColumn<bool>("pendingAfterFailure");
-        // system.ini is no registry file: Wine does not keep it, so its writes reach the file.
-        QTest::newRow("Performance") << "Frame16"
-                                     << "Command1"
-                                     << "Command2"
-                                     << "Performance settings have been saved to the registry."
-                                     << "Some Performance settings could not be saved:" << true;
+        // A save is all or nothing: system.ini is not written either while Wine runs.
+        QTest::newRow("Performance")
+            << "Frame16"
+            << "Command1"
+            << "Command2"
+            << "Performance settings have been saved to the registry."
+            << "The Performance settings have not been saved; the machine is unchanged:" << false;
         QTest::newRow("Miscellaneous")
             << "Frame17"
             << "Command4"
             << "Command5"
             << "Miscellaneous settings have been saved to the registry."
-            << "Some Miscellaneous settings could not be saved:" << false;
+            << "The Miscellaneous settings have not been saved; the machine is unchanged:" << false;
         QTest::newRow("Internet Explorer")
             << "Frame18"
             << "Command6"
             << "Command7"
             << "Internet Explorer settings have been saved to the registry."
-            << "Some Internet Explorer settings could not be saved:" << false;
+            << "The Internet Explorer settings have not been saved; the machine is unchanged:"
+            << false;
     }
 
     void tweakPanelButtons() {

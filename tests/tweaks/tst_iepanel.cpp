@@ -88,29 +88,33 @@ private slots:
         QVERIFY(f.ctx.RestartPending);
     }
 
-    void missingPolicyKeysAreNotCreated() {
+    // As Windows' policy editor does, a save creates the policy keys a machine lacks (Wine makes
+    // none of them); keys that exist keep their other values.
+    void missingPolicyKeysAreCreated_data() {
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("both") << QStringList{kControlPanel, kRestrictions};
+        QTest::newRow("one") << QStringList{kControlPanel};
+    }
+    void missingPolicyKeysAreCreated() {
+        QFETCH(QStringList, missing);
         TweakSetup setup;
-        setup.missingKeys = QStringList{kControlPanel, kRestrictions};
+        setup.missingKeys = missing;
+        if (!missing.contains(kRestrictions))
+            setup.hkcu[kRestrictions] = "\"NoJumpList\"=dword:00000001\n";
         TweakFixture f(setup);
-        const QByteArray before = f.temp.read(QStringLiteral("user.reg"));
         MessageBoxAnswers answers;
-        IeTweaks(f.ctx).SaveSettings(Ie(true));
-        QCOMPARE(f.temp.read(QStringLiteral("user.reg")), before);
+        TweakState state = Ie(true);
+        state.checks[Check10(4)] = false;
+        IeTweaks(f.ctx).SaveSettings(state);
+        QStringList restrictions = HiveLines(kRestrictionsOrder, 1);
+        restrictions.replace(restrictions.indexOf(QStringLiteral("\"NoFileOpen\"=dword:00000001")),
+                             QStringLiteral("\"NoFileOpen\"=dword:00000000"));
+        if (!missing.contains(kRestrictions))
+            restrictions.append(QStringLiteral("\"NoJumpList\"=dword:00000001"));
+        QCOMPARE(Sorted(f.HkcuValues(kControlPanel)), HiveLines(kControlPanelOrder, 1));
+        QCOMPARE(Sorted(f.HkcuValues(kRestrictions)), Sorted(restrictions));
         QCOMPARE(answers.texts(), QStringList{kSaved});
         QVERIFY(f.ctx.RestartPending);
-    }
-
-    void oneKeyMissingStillWritesTheOther() {
-        TweakSetup setup;
-        setup.missingKeys = QStringList{kControlPanel};
-        TweakFixture f(setup);
-        MessageBoxAnswers answers;
-        IeTweaks(f.ctx).SaveSettings(Ie(false));
-        bool found = true;
-        f.HkcuValues(kControlPanel, &found);
-        QVERIFY(!found);
-        QCOMPARE(Sorted(f.HkcuValues(kRestrictions)), HiveLines(kRestrictionsOrder, 0));
-        QCOMPARE(answers.texts(), QStringList{kSaved});
     }
 
     // Value names with blanks keep them; the two "browser options" live under different keys.
@@ -139,7 +143,8 @@ private slots:
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().front().flags, int(modDialogs::vbCritical));
         QVERIFY(answers.texts().front().startsWith(
-            QStringLiteral("Some Internet Explorer settings could not be saved:\r\n\r\n")));
+            QStringLiteral("The Internet Explorer settings have not been saved; the machine is "
+                           "unchanged:\r\n\r\n")));
         QVERIFY2(answers.texts().front().contains(QStringLiteral("user.reg")),
                  qPrintable(answers.texts().front()));
         // Nothing reached the machine, so nothing waits for a restart.

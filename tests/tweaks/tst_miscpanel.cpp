@@ -173,7 +173,8 @@ private slots:
         QCOMPARE(state.Text2, QStringLiteral("Jane"));
     }
 
-    // A hive that cannot be read is never written; the error names it instead of "saved".
+    // A hive that cannot be read is never written; the error names it instead of "saved", and
+    // the other hive is not written either.
     void failedWriteIsReported() {
         TweakFixture f;
         f.temp.write(QStringLiteral("user.reg"), "this is no hive\n");
@@ -183,13 +184,13 @@ private slots:
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().front().flags, int(modDialogs::vbCritical));
         QVERIFY(answers.texts().front().startsWith(
-            QStringLiteral("Some Miscellaneous settings could not be saved:\r\n\r\n")));
+            QStringLiteral("The Miscellaneous settings have not been saved; the machine is "
+                           "unchanged:\r\n\r\n")));
         QVERIFY2(answers.texts().front().contains(QStringLiteral("user.reg")),
                  qPrintable(answers.texts().front()));
         QCOMPARE(f.temp.read(QStringLiteral("user.reg")), QByteArray("this is no hive\n"));
-        QVERIFY(f.ctx.RestartPending);
-        QCOMPARE(Sorted(f.HklmValues(kUpdate)),
-                 QStringList{QStringLiteral("\"UpdateMode\"=dword:00000000")});
+        QVERIFY(!f.ctx.RestartPending);
+        QCOMPARE(f.HklmValues(kUpdate), QStringList());
     }
 
     void clickingSaveWritesTheMachine() {

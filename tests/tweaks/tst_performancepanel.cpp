@@ -182,7 +182,9 @@ private slots:
         QVERIFY(found);
     }
 
-    void otherKeysAreNeverCreated() {
+    // Machines Wine made lack most of the panel's keys: a save creates them, as Windows has
+    // them, so that every ticked box is there at the next start.
+    void missingKeysAreCreated() {
         TweakSetup setup;
         setup.missingKeys = QStringList{
             kCurrentVersion,
@@ -198,19 +200,18 @@ private slots:
         MessageBoxAnswers answers;
         TweakState state = AllChecked(QStringLiteral("1024"));
         PerformanceTweaks(f.ctx, memory).SaveSettings(state);
-        bool found = true;
-        QCOMPARE(f.HklmValues(kCurrentVersion, &found), QStringList());
-        QVERIFY(!found);
-        QCOMPARE(f.HklmValues(kExplorer, &found), QStringList());
-        QVERIFY(!found);
-        // The CD-ROM key is created, and with it its parents: the file-system values were due
-        // before, the time-outs after.
-        QCOMPARE(Sorted(f.HklmValues(kFileSystem)), QStringList());
+        QCOMPARE(f.HklmValues(kCurrentVersion),
+                 QStringList{QStringLiteral("\"CacheWriteDelay\"=dword:000007d0")});
+        QCOMPARE(f.HklmValues(kExplorer), QStringList{QStringLiteral("\"AlwaysUnloadDLL\"=\"1\"")});
+        QCOMPARE(Sorted(f.HklmValues(kFileSystem)),
+                 (QStringList{QStringLiteral("\"ContigFileAllocSize\"=dword:00000400"),
+                              QStringLiteral("\"DisableLowDiskSpaceBroadcast\"=dword:03ffffff")}));
         QCOMPARE(Sorted(f.HklmValues(kControl)),
                  QStringList{QStringLiteral("\"AutoEndTasks\"=\"1\"")});
         QCOMPARE(Sorted(f.HklmValues(kCdfs)), kCdValues);
-        f.HkcuValues(kDesktop, &found);
-        QVERIFY(!found);
+        QCOMPARE(Sorted(f.HkcuValues(kDesktop)),
+                 (QStringList{QStringLiteral("\"HungAppTimeout\"=\"1000\""),
+                              QStringLiteral("\"WaitToKillAppTimeout\"=\"2000\"")}));
         QCOMPARE(answers.texts(), QStringList{kSaved});
     }
 
@@ -317,8 +318,8 @@ private slots:
         QCOMPARE(f.temp.read(QStringLiteral("system.reg")), before);
     }
 
-    // A write that fails replaces the success message by an error naming the file; the flag is
-    // set all the same and the other values are written.
+    // A file that cannot be written replaces the success message by an error naming it, and the
+    // save is all or nothing: no other value is written and no restart is due.
     void failedWriteIsReported() {
         TweakFixture f;
         QDir(f.temp.dir()).remove(QStringLiteral("drive_c/windows/system.ini"));
@@ -330,11 +331,11 @@ private slots:
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().front().flags, int(modDialogs::vbCritical));
         QVERIFY(answers.texts().front().startsWith(
-            QStringLiteral("Some Performance settings could not be saved:\r\n\r\n")));
+            QStringLiteral("The Performance settings have not been saved; the machine is "
+                           "unchanged:\r\n\r\n")));
         QVERIFY(answers.texts().front().contains(QStringLiteral("system.ini")));
-        QVERIFY(f.ctx.RestartPending);
-        QCOMPARE(Sorted(f.HklmValues(kCurrentVersion)),
-                 QStringList{QStringLiteral("\"CacheWriteDelay\"=dword:000007d0")});
+        QVERIFY(!f.ctx.RestartPending);
+        QCOMPARE(f.HklmValues(kCurrentVersion), QStringList());
     }
 
     void memoryFigures() {

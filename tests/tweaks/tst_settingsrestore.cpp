@@ -9,21 +9,30 @@
 #include "support/core/FakeWineServer.h"
 #include "support/core/TestPaths.h"
 #include "tweaks/BackupSet.h"
+#include "tweaks/IePanel.h"
 #include "tweaks/IeTweaks.h"
 #include "tweaks/MiscPanel.h"
 #include "tweaks/MiscTweaks.h"
 #include "tweaks/OptimizeConnection.h"
 #include "tweaks/OptimizerPanel.h"
+#include "tweaks/PerformancePanel.h"
 #include "tweaks/PerformanceTweaks.h"
+#include "tweaks/RestoreJournal.h"
 #include "tweaks/SettingsRestore.h"
+#include "tweaks/SpyPanel.h"
+#include "tweaks/TweakLoader.h"
+#include "tweaks/TweakPanels.h"
 #include "tweaks/ZoneLists.h"
 #include "ui/modDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -195,6 +204,12 @@ private slots:
     void restoreKeepsTheOwnerOfSystemIni();
     void leftoversOfKilledWritesGoAtStart();
     void buttonOnTheMiscellaneousPanelRestores();
+    void changedSetFileChangesNothing_data();
+    void changedSetFileChangesNothing();
+    void setWithoutManifestIsCheckedAsBefore();
+    void cutShortRestoreIsFinishedAtNextStart_data();
+    void cutShortRestoreIsFinishedAtNextStart();
+    void panelsShowTheRestoredSettings();
 };
 
 void TestSettingsRestore::firstUseWritesTheSetOnce() {
@@ -211,6 +226,14 @@ void TestSettingsRestore::firstUseWritesTheSetOnce() {
         QVERIFY2(!first[name].isEmpty(), qPrintable(name));
     }
     QCOMPARE(first[QStringLiteral("system.vel")], m.systemIni());
+    // Beside them, the size and SHA-256 of each.
+    const QByteArray manifest = m.read(m.windows(QStringLiteral("velt.sha256")));
+    for (const QString& name : names) {
+        const QByteArray line =
+            QCryptographicHash::hash(first[name], QCryptographicHash::Sha256).toHex() + ' ' +
+            QByteArray::number(first[name].size()) + ' ' + name.toLatin1() + '\n';
+        QVERIFY2(manifest.contains(line), qPrintable(name));
+    }
     // Every registry file reads back; a tweak value the machine lacks is kept as a deletion and
     // the CD-ROM key the Performance panel may create as a key to remove.
     for (const QString& name : names.mid(0, 9)) {
@@ -245,7 +268,7 @@ void TestSettingsRestore::setWriteFailureIsNamedAndLeavesNoFiles() {
     QVERIFY2(answers.shown()[0].text.startsWith(QStringLiteral(
                  "The backup of your original settings could not be made.  \"Restore Original "
                  "Settings\" will not be able to put them back.\r\n\r\nCannot write "
-                 "C:\\WINDOWS\\velt01.reg: ")),
+                 "C:\\WINDOWS\\velt.sha256: ")),
              qPrintable(answers.shown()[0].text));
     const QStringList left = QDir(m.dir() + QStringLiteral("/drive_c")).entryList(QDir::Files);
     QCOMPARE(left, QStringList{QStringLiteral("windows")});
@@ -349,7 +372,9 @@ void TestSettingsRestore::damagedFileChangesNothing() {
     QString error;
     QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
     ChangeEverything(m);
-    // A line the importer cannot read, after keys it could.
+    // A line the importer cannot read, after keys it could, in a set made before the manifest
+    // that would name it as changed.
+    QVERIFY(QFile::remove(m.windows(QStringLiteral("velt.sha256"))));
     const QString velt05 = m.windows(QStringLiteral("velt05.reg"));
     QByteArray damaged = m.read(velt05);
     for (QChar c :
@@ -398,7 +423,7 @@ void TestSettingsRestore::runningWineChangesNothing() {
     QVERIFY2(text.startsWith(QStringLiteral("Your original settings could not be restored.  "
                                             "Nothing has been changed.\r\n\r\n")),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("velt01.reg")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Wine is running")), qPrintable(text));
     QCOMPARE(m.systemHive(), system);
     QCOMPARE(m.userHive(), user);
     QCOMPARE(m.systemIni(), ini);
@@ -453,6 +478,176 @@ void TestSettingsRestore::buttonOnTheMiscellaneousPanelRestores() {
     QCOMPARE(answers.texts(), (QStringList{kQuestion, kRestored}));
     QCOMPARE(m.systemIni(), ini);
     QVERIFY(m.ctx().RestartPending);
+}
+
+// A file of the set that still reads but lost its end, or was changed, would restore only part of
+// the settings: the manifest made with the set catches it before anything changes.
+void TestSettingsRestore::changedSetFileChangesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("truncate");
+    QTest::newRow("velt02.reg cut short") << QStringLiteral("velt02.reg") << true;
+    QTest::newRow("system.vel changed") << QStringLiteral("system.vel") << false;
+}
+
+void TestSettingsRestore::changedSetFileChangesNothing() {
+    QFETCH(QString, name);
+    QFETCH(bool, truncate);
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    ChangeEverything(m);
+    QByteArray content = m.read(m.windows(name));
+    if (truncate) {
+        // Up to the blank line after its first key: a whole file as far as the importer sees.
+        const QByteArray blank("\r\0\n\0\r\0\n\0", 8);
+        content.truncate(content.indexOf(blank) + blank.size());
+        QString why;
+        QVERIFY2(RegFile::parse(content, name, &why), qPrintable(why));
+    } else {
+        content += "[386enh]\r\nPageBuffers=32\r\n";
+    }
+    m.write(m.windows(name), content);
+    const QByteArray system = m.systemHive();
+    const QByteArray user = m.userHive();
+    const QByteArray ini = m.systemIni();
+
+    MessageBoxAnswers answers;
+    answers.queue(vbYes);
+    QVERIFY(!SettingsRestore(m.ctx()).RestoreOriginalSettings());
+    QCOMPARE(answers.shown().size(), 2);
+    QCOMPARE(answers.shown()[1].text,
+             SettingsRestore::Damaged + QStringLiteral("\r\n\r\nC:\\WINDOWS\\") + name);
+    QCOMPARE(answers.shown()[1].flags, int(vbCritical | vbOKOnly));
+    QCOMPARE(m.systemHive(), system);
+    QCOMPARE(m.userHive(), user);
+    QCOMPARE(m.systemIni(), ini);
+    QVERIFY(!m.ctx().RestartPending);
+}
+
+// A set made before the manifest existed is restored after the checks it always had.
+void TestSettingsRestore::setWithoutManifestIsCheckedAsBefore() {
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    const QByteArray ini = m.systemIni();
+    QVERIFY(QFile::remove(m.windows(QStringLiteral("velt.sha256"))));
+    m.write(m.windows(QStringLiteral("system.ini")), "[386enh]\r\nPageBuffers=32\r\n");
+    MessageBoxAnswers answers;
+    answers.queue(vbYes);
+    QVERIFY(SettingsRestore(m.ctx()).RestoreOriginalSettings());
+    QCOMPARE(answers.texts(), (QStringList{kQuestion, kRestored}));
+    QCOMPARE(m.systemIni(), ini);
+}
+
+// The restore puts three files in place: staging each new file (steps 0-2), the marker (3), and
+// the three renames (4-6). A kill at any step leaves either the machine as it was, or a marker
+// from which the next start finishes the restore.
+void TestSettingsRestore::cutShortRestoreIsFinishedAtNextStart_data() {
+    QTest::addColumn<int>("cut");
+    for (int step = 0; step <= 6; ++step)
+        QTest::newRow(qPrintable(QStringLiteral("after step %1").arg(step))) << step;
+}
+
+void TestSettingsRestore::cutShortRestoreIsFinishedAtNextStart() {
+    QFETCH(int, cut);
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    const QByteArray system = m.systemHive();
+    const QByteArray user = m.userHive();
+    const QByteArray ini = m.systemIni();
+    ChangeEverything(m);
+    const QByteArray changedSystem = m.systemHive();
+    const QByteArray changedUser = m.userHive();
+    const QByteArray changedIni = m.systemIni();
+
+    MessageBoxAnswers answers;
+    answers.queue(vbYes);
+    RestoreJournal::SetCutHook([cut](int step) { return step == cut; });
+    SettingsRestore(m.ctx()).RestoreOriginalSettings();
+    RestoreJournal::SetCutHook({});
+    const bool marked = QFile::exists(m.dir() + QStringLiteral("/veltrane-restore.pending"));
+    QCOMPARE(marked, cut >= 3);
+
+    // The next start.
+    answers.clear();
+    Machine next(m.dir(), buildAppDir());
+    BackupSet::Install(next.ctx, nullptr);
+    if (marked) {
+        QCOMPARE(answers.texts(), QStringList{RestoreJournal::Finished});
+        QCOMPARE(Unstamped(m.systemHive()), Unstamped(system));
+        QCOMPARE(Unstamped(m.userHive()), Unstamped(user));
+        QCOMPARE(m.systemIni(), ini);
+        QVERIFY(next.ctx.RestartPending);
+    } else {
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(m.systemHive(), changedSystem);
+        QCOMPARE(m.userHive(), changedUser);
+        QCOMPARE(m.systemIni(), changedIni);
+    }
+    QVERIFY(!QFile::exists(m.dir() + QStringLiteral("/veltrane-restore.pending")));
+
+    // Whatever a kill left behind goes with the next restore.
+    answers.queue(vbYes);
+    QVERIFY(SettingsRestore(next.ctx).RestoreOriginalSettings() || marked);
+    const QStringList left = QDir(m.dir()).entryList(QDir::Files | QDir::Hidden) +
+                             QDir(m.windows({})).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.filter(QStringLiteral("veltrane-restore")), QStringList());
+    QCOMPARE(Unstamped(m.systemHive()), Unstamped(system));
+}
+
+// After a restore every tweak panel shows the machine as it is now, so that pressing Save
+// Settings keeps the restored settings instead of writing the old ticks back.
+void TestSettingsRestore::panelsShowTheRestoredSettings() {
+    MachineCopy m;
+    QString error;
+    QCOMPARE(BackupSet::WriteIfMissing(m.ctx(), &error), BackupSet::Outcome::Written);
+    const TweakPanels created = CreateTweakPanels(m.ctx(), nullptr);
+    std::unique_ptr<QWidget> owned[] = {
+        std::unique_ptr<QWidget>(created.Frame16), std::unique_ptr<QWidget>(created.Frame17),
+        std::unique_ptr<QWidget>(created.Frame18), std::unique_ptr<QWidget>(created.Frame22),
+        std::unique_ptr<QWidget>(created.Frame14)};
+    PerformancePanel& perf = *created.Frame16;
+    MiscPanel& misc = *created.Frame17;
+    IePanel& ie = *created.Frame18;
+    perf.SetMemorySource(TweakFixture::Megabytes(256));
+    misc.SetMemorySource(TweakFixture::Megabytes(256));
+    perf.LoadContents();
+    LoadOwnerInfo(m.ctx(), misc);
+    LoadTweakStates(m.ctx(), perf, misc, ie);
+
+    MessageBoxAnswers answers;
+    for (QWidget* panel :
+         {static_cast<QWidget*>(&perf), static_cast<QWidget*>(&misc), static_cast<QWidget*>(&ie)})
+        for (QCheckBox* box : panel->findChildren<QCheckBox*>()) box->setChecked(true);
+    perf.Combo2->setCurrentText(QStringLiteral("2048"));
+    misc.Option1[MiscTweaks::OptimizeForGaming]->setChecked(true);
+    misc.Text2->setText(QStringLiteral("Someone Else"));
+    for (QPushButton* save : {perf.Command1, misc.Command4, ie.Command6}) save->click();
+    QCOMPARE(answers.shown().size(), 3);
+
+    answers.queue(vbYes);
+    misc.Command12->click();
+    QCOMPARE(answers.texts().mid(3), (QStringList{kQuestion, kRestored}));
+    const TweakState restored = ReadTweakStates(m.ctx());
+    const TweakState owner = ReadOwnerInfo(m.ctx());
+    TweakState shown = perf.State();
+    for (const TweakState& more : {misc.State(), ie.State()})
+        for (const auto& [id, checked] : more.checks) shown.checks[id] = checked;
+    for (const Tweak& t : Tweaks())
+        QVERIFY2(shown.checked(t.id) == restored.checked(t.id), qPrintable(ControlName(t.id)));
+    QCOMPARE(perf.Combo2->currentText(), restored.Combo2);
+    QCOMPARE(misc.Text2->text(), owner.Text2);
+    QVERIFY(!misc.State().Option1);
+
+    const QByteArray ini = m.systemIni();
+    for (QPushButton* save : {perf.Command1, misc.Command4, ie.Command6}) save->click();
+    const TweakState saved = ReadTweakStates(m.ctx());
+    for (const Tweak& t : Tweaks())
+        QVERIFY2(saved.checked(t.id) == restored.checked(t.id), qPrintable(ControlName(t.id)));
+    QCOMPARE(ReadOwnerInfo(m.ctx()).Text2, owner.Text2);
+    QVERIFY(!m.systemHive().contains("\"CacheWriteDelay\""));
+    QCOMPARE(m.systemIni().contains("MinFileCache"), ini.contains("MinFileCache"));
 }
 
 QTEST_MAIN(TestSettingsRestore)

@@ -428,10 +428,10 @@ bool junkName(const QString& path) {
 void diskClean(Machine& machine, const QString& root) {
     DiskCleaner cleaner(machine.prefix);
     cleaner.BeginSearch(root, true);
-    QStringList found;
+    QList<FoundFile> found;
     while (!cleaner.SearchFinished()) found += cleaner.TakeFound();
     found += cleaner.TakeFound();
-    for (const QString& file : found) cleaner.MoveToRecycleBin(file, true);
+    for (const FoundFile& file : found) cleaner.MoveToRecycleBin(file, true);
 }
 
 void eraseCache(Machine& machine) {

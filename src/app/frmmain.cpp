@@ -275,8 +275,11 @@ bool frmmain::Form_Load(LoadMode mode) {
     }
     // On Windows the installer kept the original settings and made the tool's key; here the
     // first accepted start does, before anything is changed. A check changes nothing.
+    bool restoreFinished = false;
     if (mode == LoadMode::Run) {
+        m_ctx.RestartPending = false;
         BackupSet::Install(m_ctx, this);
+        restoreFinished = m_ctx.RestartPending;
         EnsureToolKeys(m_ctx.registry);
     }
     // 5.
@@ -287,8 +290,9 @@ bool frmmain::Form_Load(LoadMode mode) {
     BuildTaskPane();
     // 9. The shell browser's folder list.
     Frame23->LoadContents();
-    // 10.
-    m_ctx.RestartPending = false;
+    // 10. Unless a restore cut short at the last run was finished just now: what it put back
+    // takes effect at Windows' next start.
+    m_ctx.RestartPending = restoreFinished;
     // 11. "Search SubFolders".
     Frame21->LoadContents();
     // 12. The IE Spy Ads text.

@@ -47,8 +47,9 @@ bool ReadNow(const QString& host, std::optional<QByteArray>* bytes, QString* err
 }
 
 // Puts a file back as it was before a save: its old bytes, or no file when there was none.
-bool Restore(const QString& host, const std::optional<QByteArray>& before, QString* why) {
-    if (before) return WriteFileAtomically(host, *before, why);
+bool Restore(const QString& host, const std::optional<QByteArray>& before, const QString& within,
+             QString* why) {
+    if (before) return WriteFileAtomically(host, *before, within, why);
     if (QFile::remove(host)) return true;
     *why = QStringLiteral("cannot remove it");
     return false;
@@ -146,7 +147,7 @@ bool IniStore::SaveHeld(QString* error) {
     for (Held::File& f : m_held->files) {
         QString why;
         if (f.ini.serialize() == f.before.value_or(QByteArray()) && f.before) continue;
-        if (f.ini.save(f.host, &why)) {
+        if (f.ini.save(f.host, m_prefix.dir(), &why)) {
             f.saved = true;
             continue;
         }
@@ -164,7 +165,7 @@ bool IniStore::PutBack(QString* error) {
     for (Held::File& f : m_held->files) {
         if (!f.saved) continue;
         QString why;
-        if (Restore(f.host, f.before, &why))
+        if (Restore(f.host, f.before, m_prefix.dir(), &why))
             f.saved = false;
         else
             kept.append(QStringLiteral("%1 (%2)").arg(f.host, why));

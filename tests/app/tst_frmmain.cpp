@@ -24,6 +24,8 @@
 #include "tweaks/MiscPanel.h"
 #include "tweaks/OptimizerPanel.h"
 #include "tweaks/PerformancePanel.h"
+#include "tweaks/RestoreJournal.h"
+#include "tweaks/SettingsRestore.h"
 #include "tweaks/SpyPanel.h"
 #include "ui/ShellFolderView.h"
 #include "ui/modDialogs.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -123,6 +126,33 @@ private slots:
             QCOMPARE(m.systemHive(), system);
             QCOMPARE(m.userHive(), user);
         }
+    }
+
+    // A restore cut short after its marker is finished at the next start; what it put back
+    // takes effect at Windows' next start, so the restart is still asked for.
+    void restoreFinishedAtStartAsksForTheRestart() {
+        AppFixture m({}, AppFixture::WineVersion("win98"));
+        const QString marker =
+            QDir(m.machine.ctx.prefix.dir()).filePath(RestoreJournal::MarkerName);
+        {
+            MessageBoxAnswers answers;
+            frmmain main(m.machine.ctx);
+            QVERIFY(main.Form_Load());
+            m.temp.write(QStringLiteral("drive_c/windows/system.ini"),
+                         "[386enh]\r\nPageBuffers=32\r\n");
+            answers.queue(vbYes);
+            // Cut as soon as the marker is on disk, before anything is put in place.
+            RestoreJournal::SetCutHook([&marker](int) { return QFile::exists(marker); });
+            SettingsRestore(m.machine.ctx).RestoreOriginalSettings();
+            RestoreJournal::SetCutHook({});
+        }
+        QVERIFY(QFile::exists(marker));
+        m.machine.ctx.RestartPending = false;
+        MessageBoxAnswers answers;
+        frmmain again(m.machine.ctx);
+        QVERIFY(again.Form_Load());
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(m.machine.ctx.RestartPending);
     }
 
     void firstStartKeepsTheOriginalSettingsOnce() {

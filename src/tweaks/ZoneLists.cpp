@@ -4,10 +4,15 @@
 #include "platform/registry/HiveFiles.h"
 #include "platform/registry/RegImport.h"
 #include "stores/AppContext.h"
+#include "ui/KeepPainting.h"
 #include "ui/modDialogs.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace modDialogs;
 
@@ -33,6 +38,23 @@ const ListImport& ImportOf(ZoneList list) {
     return imports[static_cast<int>(list)];
 }
 
+// A list of tens of thousands of sites takes a while to import; it runs beside the window's
+// thread, which keeps painting meanwhile (clicks and keys wait until it is done).
+bool ImportBesideTheWindow(HiveFiles& hives, const QString& file, QString* error) {
+    std::atomic<bool> done{false};
+    bool imported = false;
+    std::thread worker([&] {
+        imported = ImportRegFile(hives, file, error);
+        done = true;
+    });
+    do {
+        KeepPainting::Paint();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (!done);
+    worker.join();
+    return imported;
+}
+
 }  // namespace
 
 QString ZoneListFile(ZoneList list) {
@@ -48,8 +70,8 @@ void ImportZoneList(AppContext& ctx, ZoneList list, QWidget* dialogParent) {
     HiveFiles hives(ctx.prefix.dir());
     QString error;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool imported =
-        ImportRegFile(hives, ctx.appFolder + QLatin1Char('/') + QLatin1String(import.file), &error);
+    const bool imported = ImportBesideTheWindow(
+        hives, ctx.appFolder + QLatin1Char('/') + QLatin1String(import.file), &error);
     QGuiApplication::restoreOverrideCursor();
     if (imported)
         MsgBox(QString::fromLatin1(import.done), vbInformation | vbOKOnly, AppTitle, dialogParent);

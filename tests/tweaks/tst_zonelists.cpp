@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace modDialogs;
@@ -132,7 +133,11 @@ void TestZoneLists::addingThenRemovingLeavesTheHiveAsItWas() {
     const QByteArray before = rig.user();
     MessageBoxAnswers answers;
 
+    // The window's thread handles its events while the list goes in, before the result shows.
+    bool handledDuringImport = false;
+    QTimer::singleShot(0, [&] { handledDuringImport = answers.shown().isEmpty(); });
     ImportZoneList(rig.machine.ctx, ZoneList(add));
+    QVERIFY(handledDuringImport);
     QCOMPARE(answers.texts(), QStringList{added});
     HiveFiles hives(rig.temp.dir());
     const WineHive* hive = hives.hive(HiveId::CurrentUser);

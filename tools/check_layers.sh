@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder above its own layer:
 # app -> features (tweaks, maintenance, iecleanup, security, help) -> ui -> stores -> platform.
-# A feature never includes another feature; cli stands beside app and uses platform and stores.
+# A feature never includes another feature; cli stands beside app and uses platform and stores;
+# clean (veltrane-clean) stands beside app too and runs the features' cleaners.
 # Inside platform the subsystems stack the same way:
 # urlcache -> shell -> machine -> registry, files, helpfile -> text;
 # the three in one row do not include one another.
@@ -31,6 +32,7 @@ for file in $(find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||' | sort); do
         tweaks|maintenance|iecleanup|security|help)
             bad="app cli $(printf '%s\n' $features | grep -vx "$own" | tr '\n' ' ')" ;;
         cli) bad='app ui '"$features" ;;
+        clean) bad='app cli ui' ;;
         *) continue ;;
     esac
     for layer in $bad; do

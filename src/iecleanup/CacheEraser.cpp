@@ -59,6 +59,19 @@ CacheEraser::Listing CacheEraser::ListEntries() {
     return listing;
 }
 
+QList<CacheEraser::Entry> CacheEraser::Entries() {
+    QList<Entry> entries;
+    // The order of the cache's enumeration.
+    for (UrlCache::Container c : {UrlCache::Cookies, UrlCache::History, UrlCache::Content})
+        for (const UrlCacheRecord& r : m_cache.Entries(c))
+            entries.append(Entry{c, r.url, Cp1252::decode(r.url), r.size});
+    return entries;
+}
+
+bool CacheEraser::Remove(const Entry& entry) {
+    return m_cache.Remove(entry.container, entry.url);
+}
+
 QStringList CacheEraser::Problems() const {
     return m_cache.Problems();
 }

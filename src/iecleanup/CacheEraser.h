@@ -25,6 +25,19 @@ public:
     QStringList Problems() const;
     static bool IsCookie(const QString& url);
 
+    // One entry of the cache, with what the lists above leave out.
+    struct Entry {
+        UrlCache::Container container;
+        QByteArray url;  // as the index stores it
+        QString text;    // as the lists show it
+        quint64 size;    // of its cached file
+    };
+    // The entries of ListEntries, in its order, each with its container.
+    QList<Entry> Entries();
+    // Removes that very entry from its container, in memory; false when it stays (in use,
+    // gone meanwhile, or its index is damaged).
+    bool Remove(const Entry& entry);
+
     // False with *why while Wine runs on the machine.
     bool CanChange(QString* why) const;
     // The result is not looked at: a failed deletion leaves the entry in the cache.

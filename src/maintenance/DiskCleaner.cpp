@@ -113,7 +113,7 @@ bool DiskCleaner::MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QS
         return false;
     }
     QString reason;
-    const bool moved = MoveToTrash(FileSpec.hostPath, FileSpec.id, &reason);
+    const bool moved = Recycle(FileSpec, &reason);
     if (!moved && !NoConfirm)
         modDialogs::MsgBox(QStringLiteral("Cannot delete %1: %2").arg(FileSpec.text, reason),
                            modDialogs::vbCritical, QStringLiteral("Error Deleting File"));
@@ -121,20 +121,32 @@ bool DiskCleaner::MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QS
     return moved;
 }
 
+bool DiskCleaner::Recycle(const FoundFile& file, QString* why) {
+    return MoveToTrash(file.hostPath, file.id, why);
+}
+
 bool DiskCleaner::MachineRunning() const {
     return WineServerRunning(m_prefix.dir());
 }
 
+bool DiskCleaner::OutsideMachine(const FoundFile& file) const {
+    if (m_machineFolder.isEmpty()) {
+        m_machineFolder = QByteArray::fromStdString(
+            CanonicalHostPath(QFile::encodeName(m_prefix.dir()).toStdString()));
+        // A machine folder that cannot be resolved holds none of the files.
+        if (m_machineFolder.isEmpty())
+            m_machineFolder = "-";
+        else if (!m_machineFolder.endsWith('/'))
+            m_machineFolder += '/';
+    }
+    return m_machineFolder == "-" || !file.hostPath.startsWith(m_machineFolder);
+}
+
 QStringList DiskCleaner::FoldersOutsideMachine(const QList<FoundFile>& files) const {
-    // A machine folder that cannot be resolved holds none of them.
-    QByteArray machine = QByteArray::fromStdString(
-        CanonicalHostPath(QFile::encodeName(m_prefix.dir()).toStdString()));
-    const bool known = !machine.isEmpty();
-    if (known && !machine.endsWith('/')) machine += '/';
     QStringList folders;
     QByteArray last;
     for (const FoundFile& file : files) {
-        if (known && file.hostPath.startsWith(machine)) continue;
+        if (!OutsideMachine(file)) continue;
         const QByteArray folder = FolderOf(file.hostPath);
         if (folder == last) continue;
         last = folder;

@@ -61,10 +61,15 @@ public:
     // failure; without it the question and any failure are shown. False, with the reason in
     // *why, when the file stays where it is.
     bool MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QString* why = nullptr);
+    // The same move with nobody to ask or tell, as a script runs it.
+    static bool Recycle(const FoundFile& file, QString* why);
 
     // A Wine server runs on the machine. Windows programs of the machine may then hold files
     // open that Windows would refuse to delete; moving them to the Recycle Bin keeps them.
     bool MachineRunning() const;
+    // The file lies outside the machine's own folder (on a drive such as z:, which Wine maps
+    // to /), or the machine's folder cannot be resolved.
+    bool OutsideMachine(const FoundFile& file) const;
     // The host folders holding those of the files that lie outside the machine's own folder
     // (on drives such as z:, which Wine maps to /), each once, in the order of the files.
     QStringList FoldersOutsideMachine(const QList<FoundFile>& files) const;
@@ -84,4 +89,7 @@ private:
     // The host folder of the last match and its DOS path, kept while its matches are taken.
     std::string m_folder;
     QString m_folderText;
+    // The machine's folder with every link resolved and a slash at its end; empty until asked
+    // for, "-" when it cannot be resolved.
+    mutable QByteArray m_machineFolder;
 };

@@ -75,7 +75,15 @@ const QString TempFolderCleaner::NotCleaned =
 TempFolderCleaner::TempFolderCleaner(AppContext& ctx, std::function<void()> visited)
     : m_ctx(ctx), m_visited(std::move(visited)) {}
 
-TempFolderCleaner::Result TempFolderCleaner::Clean() {
+TempFolderCleaner::Result TempFolderCleaner::Clean(const Report& report) {
+    return Run(false, report);
+}
+
+TempFolderCleaner::Result TempFolderCleaner::Preview(const Report& report) {
+    return Run(true, report);
+}
+
+TempFolderCleaner::Result TempFolderCleaner::Run(bool preview, const Report& report) {
     Result result;
     if (WineServerRunning(m_ctx.prefix.dir())) {
         result.refused = RunningMessage(m_ctx.prefix.dir());
@@ -85,12 +93,30 @@ TempFolderCleaner::Result TempFolderCleaner::Clean() {
         const char* variable;
         const char* suffix;
     } folders[] = {{"TEMP", "\\"}, {"TMP", "\\"}, {"windir", "\\Temp"}};
+    QStringList done;
     for (const auto& f : folders) {
         const QString variable = QLatin1String(f.variable);
         const QString value = m_ctx.environment.value(variable);
-        const QString note =
-            CleanOne(variable, value.isEmpty() ? QString() : value + QLatin1String(f.suffix));
-        if (!note.isEmpty()) result.notes.append(note);
+        const QString dos = value.isEmpty() ? QString() : value + QLatin1String(f.suffix);
+        QString host;
+        const QString note = Check(variable, dos, &host);
+        if (!note.isEmpty()) {
+            result.notes.append(note);
+            continue;
+        }
+        // TEMP and TMP name one folder on most machines.
+        if (done.contains(host)) continue;
+        done.append(host);
+        FolderDeleteOptions options;
+        options.preview = preview;
+        options.visited = m_visited;
+        const Folder folder{variable, dos, host};
+        if (report) options.report = [&](const FolderEntry& entry) { report(folder, entry); };
+        FolderDelete(host, true, options);
+        if (preview) continue;
+        if (!QDir().mkpath(host) || !QFileInfo(host).isDir())
+            result.notes.append(
+                QStringLiteral("%1 (%2) could not be made again.").arg(dos, variable));
     }
     return result;
 }
@@ -105,9 +131,8 @@ int TempFolderCleaner::Icon(const Result& result) {
     return result.refused.isEmpty() ? modDialogs::vbInformation : modDialogs::vbExclamation;
 }
 
-// Cleans one folder when it is safe to; otherwise, or when the folder cannot be made again,
-// says why.
-QString TempFolderCleaner::CleanOne(const QString& variable, const QString& folder) {
+QString TempFolderCleaner::Check(const QString& variable, const QString& folder,
+                                 QString* host) const {
     // Without the variable the folder would be "\", the root of the current drive.
     if (folder.isEmpty())
         return QStringLiteral("%1 is not set, so no folder was cleaned for it.").arg(variable);
@@ -116,10 +141,10 @@ QString TempFolderCleaner::CleanOne(const QString& variable, const QString& fold
     };
     const Prefix& prefix = m_ctx.prefix;
     const std::optional<DosPath> dos = SplitDosPath(folder);
-    const QString host = prefix.toHost(folder);
-    if (!dos || host.isEmpty())
+    const QString hostPath = prefix.toHost(folder);
+    if (!dos || hostPath.isEmpty())
         return skipped(QStringLiteral("it is on no drive of the Windows machine"));
-    const QString target = Resolve(host);
+    const QString target = Resolve(hostPath);
     if (target.isEmpty()) return skipped(QStringLiteral("a link on its way leads nowhere"));
     const QString machine = Resolve(prefix.dir());
     if (machine.isEmpty() || !IsAtOrBelow(target, machine))
@@ -135,7 +160,7 @@ QString TempFolderCleaner::CleanOne(const QString& variable, const QString& fold
     }
     // A link below the drive's root could be turned elsewhere between this check and the
     // cleaning, and may lead into the machine's own structure.
-    const QString link = root.isEmpty() ? QString() : LinkOnTheWay(root, host);
+    const QString link = root.isEmpty() ? QString() : LinkOnTheWay(root, hostPath);
     if (!link.isEmpty())
         return skipped(QStringLiteral("it is reached through the symbolic link %1").arg(link));
     // Only drive C:'s folder holds what Windows programs make; the rest of the machine's folder
@@ -150,10 +175,7 @@ QString TempFolderCleaner::CleanOne(const QString& variable, const QString& fold
     if (!kept.isEmpty()) return skipped(kept);
     const QFileInfo info(target);
     if (info.exists() && !info.isDir()) return skipped(QStringLiteral("it is not a folder"));
-
-    FolderDelete(target, true, m_visited);
-    if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
-        return QStringLiteral("%1 (%2) could not be made again.").arg(folder, variable);
+    *host = target;
     return {};
 }
 

@@ -17,11 +17,12 @@ DESTDIR="$dest" cmake -DCMAKE_INSTALL_PREFIX=/usr -P "$dest/cmake_install.cmake"
 root=$dest/usr
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/veltrane bin/veltrane-reg share/veltrane/iespy.txt share/veltrane/machine/system.reg share/veltrane/veltrane.chm share/veltrane/ie-ads.reg share/veltrane/erase.exe \
+for f in bin/veltrane bin/veltrane-reg bin/veltrane-clean share/veltrane/iespy.txt share/veltrane/machine/system.reg share/veltrane/veltrane.chm share/veltrane/ie-ads.reg share/veltrane/erase.exe \
          "share/veltrane/transmit between computers.avi" \
          share/applications/veltrane.desktop share/metainfo/io.github.harnbeck.Veltrane.metainfo.xml \
          share/icons/hicolor/scalable/apps/veltrane.svg share/icons/hicolor/48x48/apps/veltrane.png \
-         share/man/man1/veltrane.1.gz share/man/man1/veltrane-reg.1.gz share/doc/veltrane/copyright \
+         share/man/man1/veltrane.1.gz share/man/man1/veltrane-reg.1.gz \
+         share/man/man1/veltrane-clean.1.gz share/doc/veltrane/copyright \
          share/doc/veltrane/changelog.gz libexec/veltrane/erase.exe; do
     [ -e "$root/$f" ] || fail "$f is not installed"
 done
@@ -56,12 +57,13 @@ done
 # The host binary erase.exe lives under libexec; the application's folder links to it.
 [ "$(readlink "$root/share/veltrane/erase.exe")" = ../../libexec/veltrane/erase.exe ] \
     || fail "share/veltrane/erase.exe is not a relative link to libexec/veltrane/erase.exe"
-for page in veltrane.1 veltrane-reg.1; do
+for page in veltrane.1 veltrane-reg.1 veltrane-clean.1; do
     warnings=$(gzip -dc "$root/share/man/man1/$page.gz" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$page: $warnings"
 done
 
 [ "$("$root/bin/veltrane-reg" --version)" = "veltrane-reg 1.2" ] || fail "veltrane-reg --version"
+[ "$("$root/bin/veltrane-clean" --version)" = "veltrane-clean 1.2" ] || fail "veltrane-clean --version"
 [ "$("$root/bin/veltrane" --version)" = "veltrane 1.2" ] || fail "veltrane --version"
 
 # The installed veltrane makes its default machine from the installed template.

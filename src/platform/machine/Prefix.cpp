@@ -198,6 +198,14 @@ bool Prefix::is64Bit() const {
     return false;
 }
 
+QString Prefix::defaultDir() {
+    return defaultMachineDir();
+}
+
+QString Prefix::check(const QString& dir, const QString& origin, QString* error) {
+    return checkNamedPrefix(dir, origin, error);
+}
+
 QString Prefix::locate(const QString& optionDir, QString* error) {
     if (!optionDir.isEmpty())
         return checkNamedPrefix(optionDir, QStringLiteral("given with --prefix"), error);

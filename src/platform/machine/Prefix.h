@@ -21,6 +21,11 @@ public:
     // folder. A Wine user's ~/.wine is used only when named. Empty with *error set when none
     // can be had.
     static QString locate(const QString& optionDir, QString* error);
+    // The tool's default machine folder in the XDG data folder, whether or not it exists yet.
+    static QString defaultDir();
+    // The absolute folder when dir holds a Wine prefix; else empty, with *error naming the
+    // folder, where it came from (`origin`: "given with --prefix") and what is wrong.
+    static QString check(const QString& dir, const QString& origin, QString* error);
     // Why an option naming the prefix was refused when it names none (an empty string): that
     // would open the default machine in place of the one meant.
     static inline const QString EmptyOptionMessage =

@@ -46,6 +46,7 @@ private slots:
     void missingFolderOrLinkInItsPlaceIsLeftAlone();
     void mountsInsideTheFolderAreNotEntered();
     void reportsEveryEntryVisited();
+    void previewReportsWhatTheDeletionDoes();
 };
 
 void tst_FolderDelete::emptiesTreeDepthFirstAndKeepsTheFolder() {
@@ -162,6 +163,61 @@ void tst_FolderDelete::reportsEveryEntryVisited() {
     int visited = 0;
     FolderDelete(temp, true, [&visited] { ++visited; });
     QCOMPARE(visited, 3);
+}
+
+// The preview walks as the deletion does and changes nothing; the deletion then does what the
+// preview said, entry for entry.
+void tst_FolderDelete::previewReportsWhatTheDeletionDoes() {
+    QTemporaryDir root;
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    Write(outside + QStringLiteral("/precious.txt"));
+    Write(temp + QStringLiteral("/gone.tmp"), "12345");
+    Write(temp + QStringLiteral("/keep.tmp"));
+    Write(temp + QStringLiteral("/sub/deeper/gone.tmp"));
+    Write(temp + QStringLiteral("/held/keep.tmp"));
+    Write(temp + QStringLiteral("/locked/inside.tmp"));
+    QVERIFY(QFile::link(outside, temp + QStringLiteral("/link")));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/keep.tmp"), kReadOnly));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/held/keep.tmp"), kReadOnly));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/locked"), kReadOnly | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(temp + QStringLiteral("/locked"),
+                              kReadOnly | QFile::ExeOwner | QFile::WriteOwner);
+    });
+    const auto run = [&](bool preview) {
+        QStringList lines;
+        FolderDeleteOptions options;
+        options.preview = preview;
+        options.report = [&](const FolderEntry& e) {
+            QCOMPARE(QString::fromStdString(e.hostPath),
+                     temp + QLatin1Char('/') + QString::fromStdString(e.relative));
+            lines.append(QStringLiteral("%1%2 %3 %4")
+                             .arg(QString::fromStdString(e.relative),
+                                  e.folder ? QStringLiteral("/") : QString(),
+                                  QString::number(e.size),
+                                  e.goes ? QStringLiteral("goes") : QStringLiteral("stays")));
+            QCOMPARE(e.reason.isEmpty(), e.goes);
+        };
+        FolderDelete(temp, true, options);
+        return lines;
+    };
+    const QStringList before = Tree(temp);
+    const QStringList previewed = run(true);
+    QCOMPARE(Tree(temp), before);
+    QCOMPARE(Tree(outside), QStringList{"precious.txt"});
+    // Root may delete inside a read-only folder, others may not.
+    const QString inside = ::geteuid() == 0 ? QStringLiteral("goes") : QStringLiteral("stays");
+    QCOMPARE(previewed,
+             (QStringList{"held/keep.tmp 1 stays", "held/ 0 stays", "locked/inside.tmp 1 " + inside,
+                          "locked/ 0 stays", "sub/deeper/gone.tmp 1 goes", "sub/deeper/ 0 goes",
+                          "sub/ 0 goes", "gone.tmp 5 goes", "keep.tmp 1 stays", "link 0 goes"}));
+    QCOMPARE(run(false), previewed);
+    QCOMPARE(Tree(outside), QStringList{"precious.txt"});
+    QStringList left{"held", "held/keep.tmp", "keep.tmp", "locked"};
+    if (inside == QLatin1String("stays")) left.append(QStringLiteral("locked/inside.tmp"));
+    left.sort();
+    QCOMPARE(Tree(temp), left);
 }
 
 QTEST_GUILESS_MAIN(tst_FolderDelete)

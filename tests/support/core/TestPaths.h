@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// Where tests find committed fixtures, the built data files and the two binaries.
+// Where tests find committed fixtures, the built data files and the binaries.
 inline QString testDataDir() {
     return QStringLiteral(VELTRANE_TEST_DATA_DIR);
 }
@@ -15,6 +15,9 @@ inline QString buildAppDir() {
 }
 inline QString veltraneRegBinary() {
     return QStringLiteral(VELTRANE_REG_BINARY);
+}
+inline QString veltraneCleanBinary() {
+    return QStringLiteral(VELTRANE_CLEAN_BINARY);
 }
 inline QString veltraneBinary() {
     return QStringLiteral(VELTRANE_BINARY);

@@ -14,6 +14,8 @@ make_tree
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The default Windows 98 SE machine from the build's template, with the tree as its drive D:.
+# The tree lies outside the machine's folder, so the preview lists its files as staying (and
+# exits with 1); the work per file is the same as for files that would go.
 machine=$work/machine
 cp -r "$build/machine" "$machine"
 mkdir -p "$machine/dosdevices"
@@ -24,14 +26,14 @@ engine="'$build/bench/searchbench' '$tree'"
 
 echo "load before: $(load)"
 bash -c "$engine" 2>/dev/null | wc -l >"$work/engine"
-bash -c "$ours --json" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["machines"][0]["cleaners"][0]["items"]))' >"$work/ours"
+{ bash -c "$ours --json" || true; } | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["machines"][0]["cleaners"][0]["items"]))' >"$work/ours"
 if ! cmp -s "$work/engine" "$work/ours"; then
     echo "the engine lists $(cat "$work/engine") files, preview junk $(cat "$work/ours")" >&2
     exit 1
 fi
 echo "agreement: $(cat "$work/ours") files listed by both"
 
-hyperfine --style basic --warmup 3 --runs "${RUNS:-15}" --export-json "$work/times.json" \
+hyperfine --style basic -i --warmup 3 --runs "${RUNS:-15}" --export-json "$work/times.json" \
     -n preview "$ours" -n engine "$engine" >"$work/hyperfine.log" ||
     { cat "$work/hyperfine.log" >&2; exit 1; }
 read -r t_ours t_engine < <(means "$work/times.json")

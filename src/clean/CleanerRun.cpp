@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <semaphore>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString kOutside = QStringLiteral(
@@ -29,11 +27,6 @@ QString RunningMessage(const QString& prefixDir) {
     return QStringLiteral(
                "Wine is running on %1: close its programs (or run `wineserver -k`) and try again")
         .arg(prefixDir);
-}
-
-qint64 SizeOf(const QByteArray& hostPath) {
-    struct stat st;
-    return ::lstat(hostPath.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
 CleanerRun Junk(AppContext& ctx, const CleanCommand& cmd, bool apply) {
@@ -54,7 +47,7 @@ CleanerRun Junk(AppContext& ctx, const CleanCommand& cmd, bool apply) {
         cleaner.BeginSearch(root, cmd.subfolders, [&finished] { finished.release(); });
         finished.acquire();
         for (const FoundFile& file : cleaner.TakeFound()) {
-            CleanItem item{file.text, SizeOf(file.hostPath), true, {}};
+            CleanItem item{file.text, file.size, true, {}};
             if (cleaner.OutsideMachine(file)) {
                 item.goes = false;
                 item.reason = kOutside;

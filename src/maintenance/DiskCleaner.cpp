@@ -8,7 +8,6 @@
 #include "platform/machine/Prefix.h"
 #include "platform/registry/HiveFiles.h"
 #include "stores/RegionalFormat.h"
-#include "ui/modDialogs.h"
 
 #include <QFile>
 
@@ -81,7 +80,8 @@ QList<FoundFile> DiskCleaner::TakeFound() {
         }
         const std::string path = JoinHostPath(m_folder, match.name);
         found.append(FoundFile{m_folderText + DosDisplayName(match.name),
-                               QByteArray(path.data(), qsizetype(path.size())), match.id});
+                               QByteArray(path.data(), qsizetype(path.size())), match.id,
+                               qint64(match.size)});
     });
     m_params.found += found.size();
     return found;
@@ -100,25 +100,6 @@ void DiskCleaner::StopSearch() {
 const FileSearchParams& DiskCleaner::Params() {
     if (m_search) m_params.scanned = qint64(m_search->scanned());
     return m_params;
-}
-
-bool DiskCleaner::MoveToRecycleBin(const FoundFile& FileSpec, bool NoConfirm, QString* why) {
-    modDialogs::SetStandardDialogColours();
-    if (!NoConfirm &&
-        modDialogs::MsgBox(QStringLiteral("Are you sure you want to send '%1' to the Recycle Bin?")
-                               .arg(FileSpec.text.section(QLatin1Char('\\'), -1)),
-                           modDialogs::vbYesNo | modDialogs::vbQuestion,
-                           QStringLiteral("Confirm File Delete")) != modDialogs::vbYes) {
-        if (why) *why = QStringLiteral("the deletion was cancelled");
-        return false;
-    }
-    QString reason;
-    const bool moved = Recycle(FileSpec, &reason);
-    if (!moved && !NoConfirm)
-        modDialogs::MsgBox(QStringLiteral("Cannot delete %1: %2").arg(FileSpec.text, reason),
-                           modDialogs::vbCritical, QStringLiteral("Error Deleting File"));
-    if (!moved && why) *why = reason;
-    return moved;
 }
 
 bool DiskCleaner::Recycle(const FoundFile& file, QString* why) {

@@ -33,6 +33,7 @@ struct FoundFile {
     QString text;         // the full DOS path, names escaped where Windows could not show them
     QByteArray hostPath;  // the entry as the walk reached it, byte for byte
     EntryId id;           // and which entry that was
+    qint64 size = 0;      // a regular file's bytes when the walk saw it
 };
 
 // The disk cleaner without its window: SearchForFiles over a drive of the machine, run on

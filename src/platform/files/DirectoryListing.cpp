@@ -83,9 +83,10 @@ std::uint64_t DirectoryListing::sizeOf(const Entry& entry) const {
     return st.st_size < 0 ? 0 : std::uint64_t(st.st_size);
 }
 
-EntryId DirectoryListing::idOf(const Entry& entry) const {
+EntryId DirectoryListing::idOf(const Entry& entry, std::int64_t* size) const {
     struct stat st;
     if (m_fd < 0 || fstatat(m_fd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (size) *size = S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
     return {st.st_dev, st.st_ino, true};
 }
 

@@ -34,7 +34,8 @@ public:
     std::uint64_t sizeOf(const Entry& entry) const;
     // The device and inode of an entry of the open folder, the entry itself and not what a link
     // points to; not known when it cannot be looked at (gone, or a folder without search right).
-    EntryId idOf(const Entry& entry) const;
+    // With `size`, the same look gives a regular file's size there (0 for anything else).
+    EntryId idOf(const Entry& entry, std::int64_t* size = nullptr) const;
     void close();
 
 private:

@@ -73,7 +73,9 @@ void FileSearch::list(Node& node, DirectoryListing& listing, std::vector<Node*>&
             subfolders.push_back(sub.get());
             node.items.push_back({std::move(sub), {}, {}});
         } else if (m_patterns.matches(entry.name)) {
-            node.items.push_back({nullptr, std::string(entry.name), listing.idOf(entry)});
+            std::int64_t size = 0;
+            const EntryId id = listing.idOf(entry, &size);
+            node.items.push_back({nullptr, std::string(entry.name), id, size});
         }
     }
     listing.close();
@@ -109,7 +111,7 @@ std::size_t FileSearch::take(const Found& found) {
             node.path.size() > m_rootLength
                 ? std::string_view(node.path).substr(m_rootLength + (m_rootLength > 1 ? 1 : 0))
                 : std::string_view();
-        found({relative, node.path, item.name, item.id});
+        found({relative, node.path, item.name, item.id, item.size});
         ++handed;
     }
     return handed;

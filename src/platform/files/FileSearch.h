@@ -59,6 +59,7 @@ public:
         std::string_view hostFolder;  // the folder's host path, as the walk reached it
         std::string_view name;        // the entry's name, byte for byte
         EntryId id;                   // the entry as the walk saw it
+        std::int64_t size;            // a regular file's size then; 0 for anything else
     };
 
     // Hands over, in result order, the matches whose place is settled and that were not handed
@@ -72,6 +73,7 @@ private:
         std::unique_ptr<Node> folder;  // a subfolder, or else
         std::string name;              // a matching file
         EntryId id;
+        std::int64_t size = 0;
     };
     struct Node {
         std::string path;

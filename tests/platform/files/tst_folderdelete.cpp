@@ -150,7 +150,19 @@ void tst_FolderDelete::mountsInsideTheFolderAreNotEntered() {
     auto unmount = qScopeGuard([&] {
         QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
     });
-    FolderDelete(temp, true);
+    // A preview says so, and so does the deletion.
+    for (const bool preview : {true, false}) {
+        QStringList staying;
+        FolderDeleteOptions options;
+        options.preview = preview;
+        options.report = [&](const FolderEntry& e) {
+            if (!e.goes)
+                staying.append(QString::fromStdString(e.relative) + QLatin1Char(' ') + e.reason);
+        };
+        FolderDelete(temp, true, options);
+        QCOMPARE(staying, (QStringList{"sub/mounted another file system is mounted there",
+                                       "sub it still holds what stays"}));
+    }
     QCOMPARE(Tree(outside), QStringList{"precious.txt"});
     QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/a.tmp")));
 }

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -171,6 +172,7 @@ private slots:
     void nothingChangesWhileWineRuns();
     void junkOutsideTheMachineStays();
     void escapesAroundTheTemporaryFolder();
+    void mountInsideTheTemporaryFolderStays();
     void machinesOfOtherVersionsAreSkipped();
     void allMachinesFindsTheUsualPlaces();
 };
@@ -434,6 +436,34 @@ void tst_VeltraneClean::escapesAroundTheTemporaryFolder() {
         QStringList());
     QCOMPARE(Snapshot(outside.root()), outsideBefore);
     QCOMPARE(Snapshot(sibling), siblingBefore);
+}
+
+// What another file system mounts inside the temporary folder belongs to another tree: it is
+// listed as staying, and neither the preview nor the clean enters it.
+void tst_VeltraneClean::mountInsideTheTemporaryFolderStays() {
+    Machine m;
+    FileTree outside({"sentinel.tmp 9", "deep/precious.txt 3"});
+    const QString mountPoint = m.drive(QStringLiteral("windows/temp/setup/mounted"));
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("--bind"), outside.root(), mountPoint}) != 0)
+        QSKIP("mounting needs root and a mount namespace that allows it");
+    auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
+    });
+    const auto before = Snapshot(outside.root());
+    Runner runner;
+    const Result preview = runner.run(m, {"--json", "preview", "temp"});
+    QCOMPARE(preview.code, 1);
+    QCOMPARE(Items(preview.json(), QStringLiteral("stays")),
+             (QStringList{"temp C:\\WINDOWS\\TEMP\\setup\\",
+                          "temp C:\\WINDOWS\\TEMP\\setup\\mounted\\"}));
+    const Result clean = runner.run(m, {"--json", "clean", "temp"});
+    QCOMPARE(clean.code, 1);
+    QCOMPARE(Items(clean.json(), QStringLiteral("removed")),
+             Items(preview.json(), QStringLiteral("goes")));
+    QVERIFY(!QFileInfo::exists(m.drive(QStringLiteral("windows/temp/log.txt"))));
+    QCOMPARE(Snapshot(outside.root()), before);
 }
 
 void tst_VeltraneClean::machinesOfOtherVersionsAreSkipped() {

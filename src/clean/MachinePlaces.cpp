@@ -43,6 +43,11 @@ QList<MachinePlace> MachinePlaces(const CleanCommand& cmd, QString* error) {
     QList<MachinePlace> places;
     if (cmd.allMachines) {
         places = FoundMachines();
+        if (places.isEmpty())
+            *error = QStringLiteral(
+                         "no Wine machine was found in ~/.wine, in %1 or as Veltrane's "
+                         "own machine (%2)")
+                         .arg(Home(WinePrefixesDir()), Home(Prefix::defaultDir()));
     } else if (!cmd.prefixDirs.isEmpty()) {
         for (const QString& dir : cmd.prefixDirs)
             places.append({dir, QStringLiteral("given with --prefix"), true});

@@ -23,18 +23,12 @@ const QString kOutside = QStringLiteral(
 const QString kEntryStays =
     QStringLiteral("the cache would not remove it: it is in use, or its index file is damaged");
 
-QString RunningMessage(const QString& prefixDir) {
-    return QStringLiteral(
-               "Wine is running on %1: close its programs (or run `wineserver -k`) and try again")
-        .arg(prefixDir);
-}
-
 CleanerRun Junk(AppContext& ctx, const CleanCommand& cmd, bool apply) {
     CleanerRun run{Cleaner::Junk, {}, {}, {}};
     DiskCleaner cleaner(ctx.prefix);
     // The window warns and lets the user go on; a script has nobody to ask.
     if (cleaner.MachineRunning()) {
-        run.refused = RunningMessage(ctx.prefix.dir());
+        run.refused = WineRunningMessage(ctx.prefix.dir());
         return run;
     }
     for (const QString& root : cmd.drives) {

@@ -61,8 +61,7 @@ CacheEraser::Listing CacheEraser::ListEntries() {
 
 QList<CacheEraser::Entry> CacheEraser::Entries() {
     QList<Entry> entries;
-    // The order of the cache's enumeration.
-    for (UrlCache::Container c : {UrlCache::Cookies, UrlCache::History, UrlCache::Content})
+    for (UrlCache::Container c : UrlCache::kEnumerationOrder)
         for (const UrlCacheRecord& r : m_cache.Entries(c))
             entries.append(Entry{c, r.url, Cp1252::decode(r.url), r.size});
     return entries;

@@ -59,12 +59,6 @@ QString LinkOnTheWay(const QString& root, const QString& host) {
     return {};
 }
 
-QString RunningMessage(const QString& prefixDir) {
-    return QStringLiteral(
-               "Wine is running on %1: close its programs (or run `wineserver -k`) and try again")
-        .arg(prefixDir);
-}
-
 }  // namespace
 
 const QString TempFolderCleaner::Cleaned =
@@ -86,7 +80,7 @@ TempFolderCleaner::Result TempFolderCleaner::Preview(const Report& report) {
 TempFolderCleaner::Result TempFolderCleaner::Run(bool preview, const Report& report) {
     Result result;
     if (WineServerRunning(m_ctx.prefix.dir())) {
-        result.refused = RunningMessage(m_ctx.prefix.dir());
+        result.refused = WineRunningMessage(m_ctx.prefix.dir());
         return result;
     }
     const struct {

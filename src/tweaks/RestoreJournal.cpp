@@ -172,9 +172,7 @@ QString Resolved(const QString& path) {
 }
 
 QString WineRunning(AppContext& ctx) {
-    return QStringLiteral(
-               "Wine is running on %1: close its programs (or run `wineserver -k`) and try again.")
-        .arg(ctx.prefix.dir());
+    return WineRunningMessage(ctx.prefix.dir()) + QLatin1Char('.');
 }
 
 struct Entry {

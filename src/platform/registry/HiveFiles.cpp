@@ -375,13 +375,6 @@ struct HiveFiles::Impl {
         return 0;
     }
 
-    QString wineRunning() const {
-        return QStringLiteral(
-                   "Wine is running on %1: close its programs (or run `wineserver -k`) and try "
-                   "again")
-            .arg(prefix);
-    }
-
     // Checks what a save of a changed hive needs. On success *target is the file to replace
     // and *exists whether it exists.
     bool ready(HiveId id, QString* target, bool* exists, QString* error) {
@@ -397,7 +390,7 @@ struct HiveFiles::Impl {
                     QStringLiteral("the file does not read as a registry (%1)").arg(s.failure));
             return fail(QStringLiteral("it was not loaded"));
         }
-        if (WineServerRunning(prefix)) return fail(wineRunning());
+        if (WineServerRunning(prefix)) return fail(WineRunningMessage(prefix));
         FileSignature now;
         if (const int e = signatureOf(QFile::encodeName(path), &now)) return fail(systemError(e));
         if (!(now == s.loaded))
@@ -419,8 +412,9 @@ struct HiveFiles::Impl {
         const QString path = pathOf(id);
         if (const int e = writeAtomically(target, s.hive->pieces(), exists)) {
             if (error)
-                *error = QStringLiteral("Could not save %1: %2")
-                             .arg(path, e == kWineStarted ? wineRunning() : systemError(e));
+                *error =
+                    QStringLiteral("Could not save %1: %2")
+                        .arg(path, e == kWineStarted ? WineRunningMessage(prefix) : systemError(e));
             return false;
         }
         s.hive->setUnmodified();
@@ -530,7 +524,7 @@ bool HiveFiles::saveAll(const QList<HiveId>& ids, QString* error) {
                 restored.append(path);
             else
                 lost.append(QStringLiteral("%1 (%2)").arg(
-                    path, e == kWineStarted ? d->wineRunning() : systemError(e)));
+                    path, e == kWineStarted ? WineRunningMessage(d->prefix) : systemError(e)));
         }
         if (error && !lost.isEmpty())
             *error += QStringLiteral(" (already saved, and could not be put back: %1)")
@@ -576,6 +570,12 @@ void HiveFiles::discardChanges(HiveId id) {
 
 void HiveFiles::setWriteFunction(WriteFunction write) {
     d->write = std::move(write);
+}
+
+QString WineRunningMessage(const QString& prefixDir) {
+    return QStringLiteral(
+               "Wine is running on %1: close its programs (or run `wineserver -k`) and try again")
+        .arg(prefixDir);
 }
 
 bool WineServerRunning(const QString& prefixDir) {

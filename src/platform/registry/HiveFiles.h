@@ -56,3 +56,5 @@ private:
 // as the working folder of any running process, which finds a server started under another
 // TMPDIR.
 bool WineServerRunning(const QString& prefixDir);
+// Why nothing of the machine changes while its Wine server runs, and what to do about it.
+QString WineRunningMessage(const QString& prefixDir);

@@ -338,11 +338,7 @@ bool UrlCache::HasChanges() const {
 
 bool UrlCache::CanChange(QString* why) const {
     if (!WineServerRunning(d->prefix.dir())) return true;
-    if (why)
-        *why = QStringLiteral(
-                   "Wine is running on %1: close its programs (or run `wineserver -k`) "
-                   "and try again")
-                   .arg(d->prefix.dir());
+    if (why) *why = WineRunningMessage(d->prefix.dir());
     return false;
 }
 

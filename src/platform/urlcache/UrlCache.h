@@ -26,6 +26,9 @@ class UrlCache {
 public:
     enum Container { Content, Cookies, History };
     static constexpr Container kContainers[] = {Content, Cookies, History};
+    // The order Wine 8's enumeration of the whole cache walks them (seen with
+    // FindFirstUrlCacheEntry on a machine that wineboot made).
+    static constexpr Container kEnumerationOrder[] = {Cookies, History, Content};
 
     UrlCache(const Prefix& prefix, const MachineEnvironment& environment);
     ~UrlCache();

@@ -51,11 +51,8 @@ bool fill(const UrlCacheRecord& r, void* buffer, quint32* size) {
 WinInetCache::WinInetCache(UrlCache& cache) : m_cache(cache) {}
 
 QList<UrlCacheRecord> WinInetCache::snapshot() {
-    // The order Wine 8's enumeration gives (seen with FindFirstUrlCacheEntry on a machine that
-    // wineboot made).
     QList<UrlCacheRecord> all;
-    for (UrlCache::Container c : {UrlCache::Cookies, UrlCache::History, UrlCache::Content})
-        all += m_cache.Entries(c);
+    for (UrlCache::Container c : UrlCache::kEnumerationOrder) all += m_cache.Entries(c);
     return all;
 }
 

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <semaphore>
 
 namespace {
@@ -37,10 +38,15 @@ CleanerRun Junk(AppContext& ctx, const CleanCommand& cmd, bool apply) {
                                  .arg(root.left(2).toUpper()));
             continue;
         }
+        // The files are taken while the walk goes on, as the window takes them, so that the
+        // search lets go of the folders it has handed over.
         std::binary_semaphore finished(0);
         cleaner.BeginSearch(root, cmd.subfolders, [&finished] { finished.release(); });
-        finished.acquire();
-        for (const FoundFile& file : cleaner.TakeFound()) {
+        QList<FoundFile> found;
+        while (!finished.try_acquire_for(std::chrono::milliseconds(10)))
+            found += cleaner.TakeFound();
+        found += cleaner.TakeFound();
+        for (const FoundFile& file : found) {
             CleanItem item{file.text, file.size, true, {}};
             if (cleaner.OutsideMachine(file)) {
                 item.goes = false;

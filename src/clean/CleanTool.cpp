@@ -43,9 +43,11 @@ int CleanTool::run(const QStringList& arguments) {
 
 MachineRun CleanTool::runOn(const CleanCommand& cmd, const MachinePlace& place) {
     MachineRun run{place, {}, {}, {}};
-    run.skipped = RefusedMachine(place, &run.windows);
+    run.skipped = NoMachine(place);
     if (!run.skipped.isEmpty()) return run;
     Machine machine(place.dir, ApplicationFolder());
+    run.skipped = WrongWindows(machine.environment, &run.windows);
+    if (!run.skipped.isEmpty()) return run;
     for (Cleaner cleaner : cmd.cleaners)
         run.cleaners.append(RunCleaner(cleaner, machine.ctx, cmd, cmd.verb == CleanCommand::Clean));
     return run;

@@ -70,10 +70,13 @@ QList<MachinePlace> MachinePlaces(const CleanCommand& cmd, QString* error) {
     return unique;
 }
 
-QString RefusedMachine(const MachinePlace& place, QString* windows) {
+QString NoMachine(const MachinePlace& place) {
     QString error;
-    if (Prefix::check(place.dir, place.origin, &error).isEmpty()) return error;
-    const WindowsVersion version = MachineEnvironment(place.dir).windowsVersionFound();
+    return Prefix::check(place.dir, place.origin, &error).isEmpty() ? error : QString();
+}
+
+QString WrongWindows(const MachineEnvironment& environment, QString* windows) {
+    const WindowsVersion version = environment.windowsVersionFound();
     *windows = !version.name.isEmpty()    ? version.name
                : !version.found.isEmpty() ? version.found
                                           : QStringLiteral("an unknown version of Windows");

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class MachineEnvironment;
+
 // A folder that may hold a Windows machine, and how veltrane-clean came to it.
 struct MachinePlace {
     QString dir;
@@ -17,6 +19,8 @@ struct MachinePlace {
 // cannot be had.
 QList<MachinePlace> MachinePlaces(const CleanCommand& cmd, QString* error);
 
-// Why the machine is not cleaned (not a Wine prefix, not Windows 98 or ME); empty when it is
-// cleaned. *windows is the Windows version it runs, as the user reads it.
-QString RefusedMachine(const MachinePlace& place, QString* windows);
+// Why the folder holds no machine to clean (no Wine prefix); empty when it holds one.
+QString NoMachine(const MachinePlace& place);
+// Why the machine is not cleaned (not Windows 98, 98 SE or ME); empty when it is. *windows is
+// the Windows version it runs, as the user reads it.
+QString WrongWindows(const MachineEnvironment& environment, QString* windows);

@@ -9,7 +9,6 @@
 #include "platform/registry/HiveFiles.h"
 #include "stores/AppContext.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -64,13 +63,7 @@ CleanerRun Junk(AppContext& ctx, const CleanCommand& cmd, bool apply) {
 QString TempText(const TempFolderCleaner::Folder& folder, const FolderEntry& entry) {
     QString text = folder.dos;
     if (!text.endsWith(QLatin1Char('\\'))) text += QLatin1Char('\\');
-    std::string_view rest = entry.relative;
-    while (!rest.empty()) {
-        const std::size_t slash = std::min(rest.find('/'), rest.size());
-        text += DosDisplayName(rest.substr(0, slash));
-        rest.remove_prefix(std::min(slash + 1, rest.size()));
-        if (!rest.empty()) text += QLatin1Char('\\');
-    }
+    text += DosDisplayPath(entry.relative);
     if (entry.folder) text += QLatin1Char('\\');
     return text;
 }

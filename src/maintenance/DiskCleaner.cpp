@@ -69,14 +69,9 @@ QList<FoundFile> DiskCleaner::TakeFound() {
     m_search->take([&](const FileSearch::Match& match) {
         if (match.hostFolder != m_folder) {
             m_folder = match.hostFolder;
-            // Each name of the folder on its own: a name holding a backslash stays one name.
             m_folderText = m_params.root;
-            std::string_view rest = match.folder;
-            while (!rest.empty()) {
-                const std::size_t slash = std::min(rest.find('/'), rest.size());
-                m_folderText += DosDisplayName(rest.substr(0, slash)) + QLatin1Char('\\');
-                rest.remove_prefix(std::min(slash + 1, rest.size()));
-            }
+            if (!match.folder.empty())
+                m_folderText += DosDisplayPath(match.folder) + QLatin1Char('\\');
         }
         const std::string path = JoinHostPath(m_folder, match.name);
         found.append(FoundFile{m_folderText + DosDisplayName(match.name),

@@ -1,9 +1,12 @@
 // Host file names as a DOS path shows them: the input is one name, any bytes. The shown name
 // holds no backslash and no control character, reads back to exactly the input (so no two names
-// show alike), and a name Windows could show is shown as it is.
+// show alike), and a name Windows could show is shown as it is. Read as a relative path, the
+// input shows as its names, each shown on its own, joined by backslashes.
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/machine/DosPath.h"
+
+#include <QStringList>
 
 #include <string_view>
 
@@ -54,5 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QChar c : text)
         controls = controls || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
     if (plain && !controls) FUZZ_CHECK(shown == text, "a name Windows can show stays as it is");
+
+    QStringList names;
+    for (const QByteArray& part : name.split('/'))
+        if (!part.isEmpty())
+            names.append(DosDisplayName(std::string_view(part.constData(), size_t(part.size()))));
+    if (!name.contains("//") && !name.startsWith('/') && !name.endsWith('/'))
+        FUZZ_CHECK(DosDisplayPath(std::string_view(name.constData(), size_t(name.size()))) ==
+                       names.join(QLatin1Char('\\')),
+                   "a relative path shows as its names joined by backslashes");
     return 0;
 }

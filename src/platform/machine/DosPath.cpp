@@ -83,3 +83,14 @@ QString DosDisplayName(std::string_view hostName) {
     }
     return out;
 }
+
+QString DosDisplayPath(std::string_view relativeHostPath) {
+    QString out;
+    for (bool first = true; !relativeHostPath.empty(); first = false) {
+        const std::size_t slash = std::min(relativeHostPath.find('/'), relativeHostPath.size());
+        if (!first) out += QLatin1Char('\\');
+        out += DosDisplayName(relativeHostPath.substr(0, slash));
+        relativeHostPath.remove_prefix(std::min(slash + 1, relativeHostPath.size()));
+    }
+    return out;
+}

@@ -22,3 +22,6 @@ std::optional<DosPath> SplitDosPath(const QString& dosPath);
 // name in two) and "<" (which begins these escapes) appear as "<XX>", the byte in hexadecimal:
 // every shown name stands for one host name only and is never read as another entry's.
 QString DosDisplayName(std::string_view hostName);
+// A relative host path ("a/b/c") as a DOS path shows it ("a\b\c"): each name on its own, so that
+// a name holding a backslash stays one name.
+QString DosDisplayPath(std::string_view relativeHostPath);

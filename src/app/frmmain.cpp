@@ -267,7 +267,7 @@ bool frmmain::Form_Load(LoadMode mode) {
     // details, since a start from the desktop's menu shows no standard error, and on standard
     // error for a start from a terminal.
     const WindowsVersion version = m_ctx.environment.windowsVersionFound();
-    if (version.number > 490 || version.number < 410) {
+    if (!version.supported()) {
         MachineReport::PrintRefusal(m_ctx.prefix, version);
         MsgBox(WrongVersionMessage, vbCritical | vbOKOnly, AppTitle, nullptr,
                MachineReport::RefusalGuidance(m_ctx.prefix, version).join(u'\n'));

@@ -10,16 +10,7 @@ namespace {
 
 // Where winetricks and its users keep their prefixes.
 QString WinePrefixesDir() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || QDir::isRelativePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/wineprefixes"));
-}
-
-QString Home(const QString& path) {
-    const QString home = QDir::homePath();
-    return path.startsWith(home + QLatin1Char('/')) ? QLatin1Char('~') + path.mid(home.size())
-                                                    : path;
+    return Prefix::dataHome() + QStringLiteral("/wineprefixes");
 }
 
 QList<MachinePlace> FoundMachines() {
@@ -27,7 +18,7 @@ QList<MachinePlace> FoundMachines() {
     const QString wine = QDir::homePath() + QStringLiteral("/.wine");
     if (QFileInfo::exists(wine)) places.append({wine, QStringLiteral("found as ~/.wine"), false});
     const QString prefixes = WinePrefixesDir();
-    const QString from = QStringLiteral("found in %1").arg(Home(prefixes));
+    const QString from = QStringLiteral("found in %1").arg(Prefix(prefixes).displayDir());
     for (const QString& name :
          QDir(prefixes).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         places.append({prefixes + QLatin1Char('/') + name, from, false});
@@ -47,7 +38,8 @@ QList<MachinePlace> MachinePlaces(const CleanCommand& cmd, QString* error) {
             *error = QStringLiteral(
                          "no Wine machine was found in ~/.wine, in %1 or as Veltrane's "
                          "own machine (%2)")
-                         .arg(Home(WinePrefixesDir()), Home(Prefix::defaultDir()));
+                         .arg(Prefix(WinePrefixesDir()).displayDir(),
+                              Prefix(Prefix::defaultDir()).displayDir());
     } else if (!cmd.prefixDirs.isEmpty()) {
         for (const QString& dir : cmd.prefixDirs)
             places.append({dir, QStringLiteral("given with --prefix"), true});
@@ -80,7 +72,7 @@ QString WrongWindows(const MachineEnvironment& environment, QString* windows) {
     *windows = !version.name.isEmpty()    ? version.name
                : !version.found.isEmpty() ? version.found
                                           : QStringLiteral("an unknown version of Windows");
-    if (version.number >= 410 && version.number <= 490) return {};
+    if (version.supported()) return {};
     return QStringLiteral(
                "it runs %1, and Veltrane is designed only for Windows 98, Windows 98 SE, and "
                "Windows ME")

@@ -11,6 +11,9 @@ struct WindowsVersion {
     int number = 0;  // major * 100 + minor, 0 when unreadable
     QString name;    // "Windows 98", "Windows 10"; empty when unknown
     QString found;   // what the registry holds: Wine's name ("win98") or a number ("4.10.2222")
+
+    // Windows 98, 98 SE (4.10) or ME (4.90): the versions the tool works on.
+    bool supported() const { return number >= 410 && number <= 490; }
 };
 
 // The Windows environment of the machine (windir, TEMP, TMP ...) and its Windows version, read

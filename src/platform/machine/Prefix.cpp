@@ -62,10 +62,7 @@ QString checkNamedPrefix(const QString& dir, const QString& origin, QString* err
 }
 
 QString defaultMachineDir() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || QDir::isRelativePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/veltrane/machine"));
+    return Prefix::dataHome() + QStringLiteral("/veltrane/machine");
 }
 
 bool copyTree(const fs::path& from, const fs::path& to, QString* error) {
@@ -196,6 +193,13 @@ bool Prefix::is64Bit() const {
     for (int i = 0; i < 8 && !hive.atEnd(); ++i)
         if (hive.readLine().trimmed() == "#arch=win64") return true;
     return false;
+}
+
+QString Prefix::dataHome() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data);
 }
 
 QString Prefix::defaultDir() {

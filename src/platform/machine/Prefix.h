@@ -21,6 +21,9 @@ public:
     // folder. A Wine user's ~/.wine is used only when named. Empty with *error set when none
     // can be had.
     static QString locate(const QString& optionDir, QString* error);
+    // The user's XDG data folder: XDG_DATA_HOME when it is an absolute path, else
+    // ~/.local/share.
+    static QString dataHome();
     // The tool's default machine folder in the XDG data folder, whether or not it exists yet.
     static QString defaultDir();
     // The absolute folder when dir holds a Wine prefix; else empty, with *error naming the

@@ -5,6 +5,7 @@
 namespace {
 
 const QStringList kNames = {"junk", "temp", "ie-cache", "cookies", "history"};
+const char* const kVerbs[] = {"help", "version", "list", "preview", "clean"};
 
 bool fail(QString* error, const QString& message) {
     *error = message;
@@ -63,6 +64,10 @@ bool takeOption(CleanCommand& cmd, const QStringList& args, qsizetype& i, QStrin
 
 }  // namespace
 
+QString VerbName(CleanCommand::Verb verb) {
+    return QLatin1String(kVerbs[verb]);
+}
+
 QString CleanerName(Cleaner cleaner) {
     return kNames[int(cleaner)];
 }
@@ -92,13 +97,9 @@ std::optional<CleanCommand> CleanCommand::parse(const QStringList& arguments, QS
             continue;
         }
         if (!verb) {
-            if (arg == QLatin1String("list"))
-                verb = List;
-            else if (arg == QLatin1String("preview"))
-                verb = Preview;
-            else if (arg == QLatin1String("clean"))
-                verb = Clean;
-            else
+            for (Verb command : {List, Preview, Clean})
+                if (arg == VerbName(command)) verb = command;
+            if (!verb)
                 return refuse(error, QStringLiteral("unknown command \"%1\"; the commands are "
                                                     "list, preview and clean")
                                          .arg(arg));

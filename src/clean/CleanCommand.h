@@ -27,5 +27,8 @@ struct CleanCommand {
     static std::optional<CleanCommand> parse(const QStringList& arguments, QString* error);
 };
 
+// "help", "version", "list", "preview", "clean".
+QString VerbName(CleanCommand::Verb verb);
+
 // The usage text shown for --help.
 QString CleanUsage();

@@ -83,10 +83,9 @@ void CleanReport::finish(int status) {
         m_out.flush();
         return;
     }
-    static const char* const kVerbs[] = {"help", "version", "list", "preview", "clean"};
     QJsonArray machines;
     for (const MachineRun& run : m_runs) machines.append(MachineJson(m_cmd, run));
-    const QJsonObject document{{"command", QLatin1String(kVerbs[m_cmd.verb])},
+    const QJsonObject document{{"command", VerbName(m_cmd.verb)},
                                {"machines", machines},
                                {"count", count},
                                {"bytes", bytes},
@@ -129,16 +128,14 @@ void CleanReport::printItems(const CleanerRun& run) {
 }
 
 QString CleanReport::totals(const CleanerRun& run) const {
-    const QString bytes = Plural(run.bytes(), "byte", "bytes");
-    QString text;
-    if (m_cmd.verb == CleanCommand::Clean)
-        text = QStringLiteral("%1 removed, %2").arg(Counted(run.cleaner, run.going()), bytes);
-    else
-        text = QStringLiteral("%1 to remove, %2").arg(Counted(run.cleaner, run.going()), bytes);
+    const bool clean = m_cmd.verb == CleanCommand::Clean;
+    QString text = QStringLiteral("%1 %2, %3")
+                       .arg(Counted(run.cleaner, run.going()),
+                            clean ? QStringLiteral("removed") : QStringLiteral("to remove"),
+                            Plural(run.bytes(), "byte", "bytes"));
     if (run.staying() > 0)
-        text += QStringLiteral("; %1 %2")
-                    .arg(run.staying())
-                    .arg(m_cmd.verb == CleanCommand::Clean ? QStringLiteral("stayed")
-                                                           : QStringLiteral("would stay"));
+        text += QStringLiteral("; %1 %2").arg(
+            QString::number(run.staying()),
+            clean ? QStringLiteral("stayed") : QStringLiteral("would stay"));
     return text;
 }

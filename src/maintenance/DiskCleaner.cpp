@@ -106,16 +106,14 @@ bool DiskCleaner::MachineRunning() const {
 }
 
 bool DiskCleaner::OutsideMachine(const FoundFile& file) const {
-    if (m_machineFolder.isEmpty()) {
-        m_machineFolder = QByteArray::fromStdString(
+    if (!m_machineFolder) {
+        QByteArray folder = QByteArray::fromStdString(
             CanonicalHostPath(QFile::encodeName(m_prefix.dir()).toStdString()));
-        // A machine folder that cannot be resolved holds none of the files.
-        if (m_machineFolder.isEmpty())
-            m_machineFolder = "-";
-        else if (!m_machineFolder.endsWith('/'))
-            m_machineFolder += '/';
+        if (!folder.isEmpty() && !folder.endsWith('/')) folder += '/';
+        m_machineFolder = folder;
     }
-    return m_machineFolder == "-" || !file.hostPath.startsWith(m_machineFolder);
+    // A machine folder that cannot be resolved holds none of the files.
+    return m_machineFolder->isEmpty() || !file.hostPath.startsWith(*m_machineFolder);
 }
 
 QStringList DiskCleaner::FoldersOutsideMachine(const QList<FoundFile>& files) const {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class FileSearch;
@@ -90,7 +91,7 @@ private:
     // The host folder of the last match and its DOS path, kept while its matches are taken.
     std::string m_folder;
     QString m_folderText;
-    // The machine's folder with every link resolved and a slash at its end; empty until asked
-    // for, "-" when it cannot be resolved.
-    mutable QByteArray m_machineFolder;
+    // The machine's folder with every link resolved and a slash at its end, once asked for;
+    // empty when it cannot be resolved.
+    mutable std::optional<QByteArray> m_machineFolder;
 };

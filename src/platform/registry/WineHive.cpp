@@ -11,6 +11,7 @@
 #include <deque>
 #include <list>
 #include <memory_resource>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -386,24 +387,20 @@ size_t keyHash(QStringView key, size_t seed) {
     return h;
 }
 
-inline QString toQString(QStringView s) {
-    return s.toString();
-}
-inline QString toQString(QLatin1StringView s) {
-    return QString(s);
-}
-
-// The names of a key line's path when it is plain: ASCII without escapes, names separated by
-// "\\". t starts with the '['; *end is set just past the ']'. false for any other path.
-bool plainPath(QByteArrayView t, std::vector<QLatin1StringView>* parts, qsizetype* end) {
-    parts->clear();
+// Calls onName with each name of a key line's path while it returns true, when the path is plain:
+// ASCII without escapes, names separated by "\\\\" (empty names skipped). t starts with the '['.
+// Returns false for any other path; else true, with *end just past the ']' when the walk reached
+// it. A walk stopped early has checked only the names it saw, which read the same whatever
+// follows.
+template <typename OnName>
+bool walkPlainPath(QByteArrayView t, OnName onName, qsizetype* end = nullptr) {
     qsizetype start = 1;
     for (qsizetype p = 1; p < t.size(); ++p) {
         const char c = t[p];
         if (c == ']' || (c == '\\' && p + 1 < t.size() && t[p + 1] == '\\')) {
-            if (p > start) parts->emplace_back(t.data() + start, p - start);
+            if (p > start && !onName(QLatin1StringView(t.data() + start, p - start))) return true;
             if (c == ']') {
-                *end = p + 1;
+                if (end) *end = p + 1;
                 return true;
             }
             start = ++p + 1;
@@ -412,6 +409,87 @@ bool plainPath(QByteArrayView t, std::vector<QLatin1StringView>* parts, qsizetyp
         if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return false;
+}
+
+// A key line's path when it is simply plain: ASCII without escapes and without empty names,
+// names separated by "\\\\". t starts with the '['. Sets *end just past the ']' and *depth to the
+// number of names; false for any other path.
+bool scanPlainKey(QByteArrayView t, qsizetype* end, qsizetype* depth) {
+    qsizetype names = 0;
+    qsizetype start = 1;
+    for (qsizetype p = 1; p < t.size(); ++p) {
+        const char c = t[p];
+        if (c == ']') {
+            if (p == start && names > 0) return false;
+            *end = p + 1;
+            *depth = names + (p > start ? 1 : 0);
+            return true;
+        }
+        if (c == '\\') {
+            if (p + 1 >= t.size() || t[p + 1] != '\\' || p == start) return false;
+            ++names;
+            start = ++p + 1;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return false;
+}
+
+// Whether the simply plain key path a (scanPlainKey) sorts before b in Wine's order: name by
+// name, letter case ignored, a key before its subkeys. The end of a path sorts before the end of
+// a name, and that before any letter.
+bool plainKeyBefore(QByteArrayView a, QByteArrayView b) {
+    const auto rank = [](QByteArrayView t, qsizetype p) {
+        const char c = t[p];
+        if (c == ']') return 0;
+        if (c == '\\') return 1;
+        return 2 + (c >= 'A' && c <= 'Z' ? c | 0x20 : static_cast<unsigned char>(c));
+    };
+    for (qsizetype p = 1, q = 1;;) {
+        const int x = rank(a, p);
+        const int y = rank(b, q);
+        if (x != y) return x < y;
+        if (x == 0) return false;
+        p += x == 1 ? 2 : 1;
+        q += y == 1 ? 2 : 1;
+    }
+}
+
+// Two names of plain paths compared as keyBefore compares their key texts: below zero when a
+// sorts first, zero for the same key.
+int latinCompare(QLatin1StringView a, QLatin1StringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto lower = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = lower(a.data()[i]);
+        const unsigned char y = lower(b.data()[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+template <typename A, typename B>
+int nameCompare(A a, B b) {
+    if constexpr (std::is_same_v<A, QLatin1StringView> && std::is_same_v<B, QLatin1StringView>) {
+        return latinCompare(a, b);
+    } else {
+        const KeyText x(a);
+        const KeyText y(b);
+        return sameKey(x.view, y.view) ? 0 : (keyBefore(x.view, y.view) ? -1 : 1);
+    }
+}
+
+// Whether the key path a sorts before the key path b in Wine's order: name by name, a key
+// before its subkeys.
+template <typename A, typename B>
+bool pathBefore(const A& a, const B& b) {
+    const auto sizeA = static_cast<qsizetype>(a.size());
+    const auto sizeB = static_cast<qsizetype>(b.size());
+    for (qsizetype i = 0; i < std::min(sizeA, sizeB); ++i)
+        if (const int c = nameCompare(a[i], b[i])) return c < 0;
+    return sizeA < sizeB;
 }
 
 quint64 fileTimeNow() {
@@ -424,11 +502,15 @@ quint64 fileTimeNow() {
 }  // namespace
 
 struct WineHive::Impl {
-    // A piece of text: a slice of the parsed file, or (offset < 0) text of our own in written,
-    // at index -offset - 1, once changed.
+    // A piece of text: a slice of the parsed file, or (length kOwnText) text of our own in
+    // written, at index offset, once changed. Small, as a hive holds a million of them: hence a
+    // parsed file is less than 4 GB.
+    static constexpr quint32 kOwnText = 0xFFFFFFFF;
+    static constexpr qsizetype kMaxFileSize = qsizetype(kOwnText) - 1;
     struct Span {
-        qsizetype offset = 0;
-        qsizetype length = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
+        bool isOwn() const { return length == kOwnText; }
     };
 
     struct Node;
@@ -446,17 +528,28 @@ struct WineHive::Impl {
         // lines are cut into items only when they are looked at or changed).
         Span body;
         bool split = false;
+        bool doomed = false;  // its key is being deleted
         std::vector<Item> items;
-        Node* node = nullptr;
         quint64 order = 0;  // grows along the file; compares the places of two blocks
     };
     using BlockList = std::pmr::list<Block>;
     using BlockIt = BlockList::iterator;
 
+    // Blocks of the parsed file, by their place in it (base).
+    struct Range {
+        qsizetype first = 0;
+        qsizetype last = 0;
+    };
+
+    // A key. Keys are made only as they are looked at: until then a key holds its blocks and
+    // those of all its subkeys as runs of the parsed file's blocks (pending), and is expanded
+    // into its own blocks and subkeys the first time either is needed.
     struct Node {
         QString name;
         QString folded;  // the lower-case name when it is not plain ASCII (KeyText)
         Node* parent = nullptr;
+        int depth = 0;                             // names in its path
+        QVarLengthArray<Range, 1> pending;         // in file order; none once expanded
         QVarLengthArray<Node*, 1> children;  // most keys have one subkey or none
         QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
         // First and last block of the whole subtree in file order (when hasSpan), not to be
@@ -519,6 +612,12 @@ struct WineHive::Impl {
     // tens of thousands of them, and few are ever removed.
     std::pmr::monotonic_buffer_resource blockPool;
     BlockList blocks{&blockPool};
+    // The parsed file's blocks in file order. Those of keys not yet expanded stay in place: no
+    // block is ever inserted or removed inside a pending run.
+    std::deque<BlockIt> base;  // grows without copying what it holds
+    // The parsed file's keys are in Wine's order, each written once: a key's subkeys then follow
+    // it in order, and a run of blocks that share a name is found by a binary search.
+    bool sortedFile = true;
     Node root;
     NodeArena arena;
     // Children are found by a binary search while their parent keeps them in order, as Wine
@@ -530,14 +629,15 @@ struct WineHive::Impl {
     bool edited = false;
 
     QByteArrayView view(const Span& s) const {
-        return s.offset < 0 ? QByteArrayView(written[-s.offset - 1])
-                            : QByteArrayView(source).sliced(s.offset, s.length);
+        return s.isOwn() ? QByteArrayView(written[s.offset])
+                         : QByteArrayView(source).sliced(s.offset, s.length);
     }
     Span own(QByteArray text) {
         written.push_back(std::move(text));
         edited = true;
         Span s;
-        s.offset = -static_cast<qsizetype>(written.size());
+        s.offset = static_cast<quint32>(written.size() - 1);
+        s.length = kOwnText;
         return s;
     }
     // The name of a value item, as stored.
@@ -553,8 +653,8 @@ struct WineHive::Impl {
     }
     Span slice(qsizetype from, qsizetype to) const {
         Span s;
-        s.offset = from;
-        s.length = to - from;
+        s.offset = static_cast<quint32>(from);
+        s.length = static_cast<quint32>(to - from);
         return s;
     }
 
@@ -564,6 +664,7 @@ struct WineHive::Impl {
 
     template <typename Name>
     Node* child(const Node* parent, Name name) const {
+        expand(parent);
         const KeyText key(name);
         const auto& c = parent->children;
         if (c.isEmpty()) return nullptr;
@@ -603,7 +704,134 @@ struct WineHive::Impl {
             node = child(node, part);
             if (!node) return nullptr;
         }
+        expand(node);
         return const_cast<Node*>(node);
+    }
+
+    // One name of a key line's path: a slice of the line when the path is plain.
+    struct Part {
+        bool exists = false;
+        bool plain = true;
+        QLatin1StringView latin;
+        QString text;
+    };
+    // The name at depth (from 0) in the path of a parsed block's key line; exists is false when
+    // the path has no more than depth names.
+    Part partAt(qsizetype index, int depth) const {
+        const QByteArrayView line = view(base[index]->keyLine);
+        const QByteArrayView t = line.sliced(skipSpaces(line, 0));
+        Part part;
+        int n = 0;
+        const bool plain = walkPlainPath(t, [&](QLatin1StringView name) {
+            if (n++ < depth) return true;
+            part.exists = true;
+            part.latin = name;
+            return false;
+        });
+        if (plain) return part;
+        part.plain = false;
+        QString path;
+        parseEscaped(t, 1, ']', &path);
+        const QList<QStringView> names = QStringView(path).split(u'\\', Qt::SkipEmptyParts);
+        if (depth < names.size()) {
+            part.exists = true;
+            part.text = names[depth].toString();
+        }
+        return part;
+    }
+    static int compareParts(const Part& a, const Part& b) {
+        if (a.plain && b.plain) return nameCompare(a.latin, b.latin);
+        if (a.plain) return nameCompare(a.latin, QStringView(b.text));
+        if (b.plain) return nameCompare(QStringView(a.text), b.latin);
+        return nameCompare(QStringView(a.text), QStringView(b.text));
+    }
+    static QString nameOf(const Part& part) {
+        return part.plain ? QString(part.latin) : part.text;
+    }
+
+    // Sorts a key's pending blocks into its own blocks and its subkeys, which keep theirs
+    // pending. The tree changes, but not what the hive holds: hence const.
+    void expand(const Node* key) const {
+        if (key->pending.isEmpty()) return;
+        Impl* self = const_cast<Impl*>(this);
+        Node* node = const_cast<Node*>(key);
+        const QVarLengthArray<Range, 1> ranges = std::move(node->pending);
+        node->pending.clear();
+        for (const Range& range : ranges) {
+            if (sortedFile)
+                self->expandSorted(node, range);
+            else
+                self->expandRun(node, range);
+        }
+    }
+
+    // A subkey for the blocks first..last of a parent being expanded.
+    Node* addPending(Node* parent, const Part& part, qsizetype first, qsizetype last) {
+        Node* c = nullptr;
+        if (!parent->children.isEmpty()) {
+            c = part.plain ? child(parent, part.latin) : child(parent, QStringView(part.text));
+        }
+        if (!c) {
+            c = addChild(parent, nameOf(part), static_cast<qsizetype>(parent->children.size()));
+        }
+        if (!c->pending.isEmpty() && c->pending.back().last + 1 == first)
+            c->pending.back().last = last;
+        else
+            c->pending.push_back({first, last});
+        widenSpan(c, base[first], base[last]);
+        return c;
+    }
+
+    // In a file in Wine's order, a key's own block comes first and each subkey's blocks follow
+    // as one run: each run's end is found by a galloping binary search.
+    void expandSorted(Node* node, Range range) {
+        qsizetype i = range.first;
+        while (i <= range.last) {
+            const Part part = partAt(i, node->depth);
+            if (!part.exists) {
+                node->blocks.push_back(base[i++]);
+                continue;
+            }
+            const auto same = [&](qsizetype at) {
+                const Part other = partAt(at, node->depth);
+                return other.exists && compareParts(part, other) == 0;
+            };
+            qsizetype known = i;  // the last block known to be in the run
+            qsizetype step = 1;
+            while (known + step <= range.last && same(known + step)) {
+                known += step;
+                step *= 2;
+            }
+            qsizetype beyond = std::min(known + step, range.last + 1);  // not in the run
+            while (beyond - known > 1) {
+                const qsizetype middle = known + (beyond - known) / 2;
+                (same(middle) ? known : beyond) = middle;
+            }
+            addPending(node, part, i, known);
+            i = known + 1;
+        }
+    }
+
+    // Any other file: block by block, runs of blocks that spell the name alike kept together.
+    void expandRun(Node* node, Range range) {
+        Part previous;
+        Node* run = nullptr;
+        for (qsizetype i = range.first; i <= range.last; ++i) {
+            Part part = partAt(i, node->depth);
+            if (!part.exists) {
+                node->blocks.push_back(base[i]);
+                run = nullptr;
+                continue;
+            }
+            if (run && part.plain && previous.plain && part.latin == previous.latin &&
+                run->pending.back().last + 1 == i) {
+                run->pending.back().last = i;
+                widenSpan(run, base[i], base[i]);
+                continue;
+            }
+            run = addPending(node, part, i, i);
+            previous = std::move(part);
+        }
     }
 
     Node* addChild(Node* parent, QString name, qsizetype childIndex) {
@@ -611,6 +839,7 @@ struct WineHive::Impl {
         child->folded = KeyText::storedFor(name);
         child->name = std::move(name);
         child->parent = parent;
+        child->depth = parent->depth + 1;
         const QStringView key = keyOf(child);
         if (indexed) index.insert(ChildKey{parent, key}, child);
         auto& siblings = parent->children;
@@ -641,33 +870,6 @@ struct WineHive::Impl {
         return at - siblings.begin();
     }
 
-    // Keys in a file mostly share their leading names with the key before them: names spelled
-    // exactly as that key's are its nodes.
-    struct PathCache {
-        std::vector<Node*> chain;  // the nodes of the key before
-    };
-    // parts: the names of a key's path (QStringView or QLatin1StringView). nullptr when the path
-    // is deeper than a key may be.
-    template <typename Parts>
-    Node* findOrAddPath(const Parts& parts, PathCache* cache) {
-        const qsizetype count = static_cast<qsizetype>(parts.size());
-        if (count > kMaxKeyDepth) return nullptr;
-        qsizetype shared = 0;
-        const qsizetype known = static_cast<qsizetype>(cache->chain.size());
-        while (shared < count && shared < known && parts[shared] == cache->chain[shared]->name)
-            ++shared;
-        cache->chain.resize(shared);
-        Node* node = shared ? cache->chain.back() : &root;
-        for (qsizetype i = shared; i < count; ++i) {
-            Node* c = child(node, parts[i]);
-            node = c ? c
-                     : addChild(node, toQString(parts[i]),
-                                static_cast<qsizetype>(node->children.size()));
-            cache->chain.push_back(node);
-        }
-        return node;
-    }
-
     void forgetSubtree(Node* node) {
         if (!indexed) return;
         index.remove(ChildKey{node->parent, keyOf(node)});
@@ -693,11 +895,6 @@ struct WineHive::Impl {
         return static_cast<qsizetype>(node->children.size()) > node->deadChildren;
     }
 
-    static bool isUnder(const Node* node, const Node* ancestor) {
-        for (; node; node = node->parent)
-            if (node == ancestor) return true;
-        return false;
-    }
 
     static void widenSpan(Node* node, BlockIt first, BlockIt last) {
         if (!node->hasSpan || first->order < node->first->order) node->first = first;
@@ -793,7 +990,6 @@ struct WineHive::Impl {
         block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
         block.split = true;
         block.items.push_back({Item::Time, own(timeLine(now))});
-        block.node = node;
         const quint64 low = before == blocks.begin() ? 0 : std::prev(before)->order;
         const BlockIt at = blocks.insert(before, std::move(block));
         if (before == blocks.end()) {
@@ -922,6 +1118,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!lines.next(&line) || line != kSignature)
         return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
     if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
+    if (text.size() > Impl::kMaxFileSize)
+        return fail("the file is 4 GB or larger, far more than any registry holds");
     // Wine ends every line; a last line without its end is what is left of a file cut short.
     if (!text.endsWith('\n')) {
         lines.number = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -931,8 +1129,18 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     Impl::Block* current = nullptr;
     qsizetype pending = -1;   // start of blank and comment lines not yet placed
     qsizetype bodyStart = 0;  // just past the key line of the current block
-    Impl::PathCache lastPath;
-    std::vector<QLatin1StringView> plainParts;
+    // The path of the key line before, to tell whether the keys are in Wine's order.
+    QByteArrayView previousKey;
+    bool previousIsPlain = false;
+    // Two paths, of which one is not simply plain, compared name by name.
+    const auto decodedBefore = [](QByteArrayView a, QByteArrayView b) {
+        QString x;
+        QString y;
+        parseEscaped(a, 1, ']', &x);
+        parseEscaped(b, 1, ']', &y);
+        return pathBefore(QStringView(x).split(u'\\', Qt::SkipEmptyParts),
+                          QStringView(y).split(u'\\', Qt::SkipEmptyParts));
+    };
     for (;;) {
         const qsizetype start = lines.pos;
         if (!lines.next(&line)) break;
@@ -943,20 +1151,24 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
         }
         if (t[0] == '[') {
             qsizetype close = -1;
-            Impl::Node* node = nullptr;
-            if (plainPath(t, &plainParts, &close)) {
-                node = d.findOrAddPath(plainParts, &lastPath);
-            } else {
+            qsizetype depth = 0;
+            const bool plain = scanPlainKey(t, &close, &depth);
+            if (!plain) {
                 QString path;
                 close = parseEscaped(t, 1, ']', &path);
                 if (close < 0) return fail("malformed key");
-                node =
-                    d.findOrAddPath(QStringView(path).split(u'\\', Qt::SkipEmptyParts), &lastPath);
+                depth = QStringView(path).split(u'\\', Qt::SkipEmptyParts).size();
             }
-            if (!node) return fail(kTooDeep);
+            if (depth > kMaxKeyDepth) return fail(kTooDeep);
             qsizetype p = skipSpaces(t, close);
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
+            if (current && d.sortedFile) {
+                d.sortedFile = plain && previousIsPlain ? plainKeyBefore(previousKey, t)
+                                                        : decodedBefore(previousKey, t);
+            }
+            previousKey = t;
+            previousIsPlain = plain;
             const qsizetype leadingStart = pending < 0 ? start : pending;
             if (!current) d.header = d.slice(0, leadingStart);
             if (current) current->body = d.slice(bodyStart, leadingStart);
@@ -964,11 +1176,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             Impl::Block& block = d.blocks.emplace_back();
             block.leading = d.slice(leadingStart, start);
             block.keyLine = d.slice(start, lines.pos);
-            block.node = node;
             block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
-            const Impl::BlockIt at = std::prev(d.blocks.end());
-            block.node->blocks.push_back(at);
-            for (Impl::Node* n = block.node; n; n = n->parent) Impl::widenSpan(n, at, at);
+            d.base.push_back(std::prev(d.blocks.end()));
             current = &block;
             pending = -1;
             continue;
@@ -989,10 +1198,15 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             return fail("unrecognized line");
         }
     }
-    if (!current)
+    if (!current) {
         d.header = d.slice(0, text.size());
-    else
+    } else {
         current->body = d.slice(bodyStart, text.size());
+        // Every key is the root's until the root is first looked into.
+        const qsizetype last = static_cast<qsizetype>(d.base.size()) - 1;
+        d.root.pending.push_back({0, last});
+        Impl::widenSpan(&d.root, d.base.front(), d.base.back());
+    }
     return hive;
 }
 
@@ -1008,7 +1222,7 @@ QList<QByteArrayView> WineHive::pieces() const {
     const auto add = [&](const Impl::Span& span) {
         const QByteArrayView piece = d->view(span);
         if (piece.isEmpty()) return;
-        if (span.offset >= 0 && start && start + length == piece.data()) {
+        if (!span.isOwn() && start && start + length == piece.data()) {
             length += piece.size();
             return;
         }
@@ -1091,22 +1305,27 @@ bool WineHive::deleteKey(const QString& path) {
     Impl::Node* node = d->find(path);
     if (!node || node == &d->root) return false;
     Impl::Node* parent = node->parent;
+    // The blocks of the key and all below it: those of keys looked into, and the pending runs of
+    // the others.
+    std::vector<Impl::BlockIt> doomed;
+    std::vector<const Impl::Node*> keys{node};
+    while (!keys.empty()) {
+        const Impl::Node* key = keys.back();
+        keys.pop_back();
+        doomed.insert(doomed.end(), key->blocks.begin(), key->blocks.end());
+        for (const Impl::Range& range : key->pending)
+            for (qsizetype i = range.first; i <= range.last; ++i) doomed.push_back(d->base[i]);
+        for (const Impl::Node* c : key->children)
+            if (!c->dead) keys.push_back(c);
+    }
+    for (const Impl::BlockIt b : doomed) b->doomed = true;
     // The first block left after the first removed one: where a new block of the parent goes.
     Impl::BlockIt place = d->blocks.begin();
     if (d->firstBlockUnder(node) != d->blocks.end()) {
-        const Impl::BlockIt end = std::next(node->last);
-        bool found = false;
-        for (Impl::BlockIt b = node->first; b != end;) {
-            if (Impl::isUnder(b->node, node)) {
-                b = d->blocks.erase(b);
-                continue;
-            }
-            if (!found) place = b;
-            found = true;
-            ++b;
-        }
-        if (!found) place = end;
+        place = node->first;
+        while (place != d->blocks.end() && place->doomed) ++place;
     }
+    for (const Impl::BlockIt b : doomed) d->blocks.erase(b);
     for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
     d->forgetSubtree(node);
     Impl::bury(node);

@@ -3,10 +3,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -60,12 +62,31 @@ void formatTree(const WineHive& hive, const QString& path, QByteArray* out) {
         formatTree(hive, path.isEmpty() ? child : path + QLatin1Char('\\') + child, out);
 }
 
-// The key paths of a hive text's key lines, in file order, unescaped as far as plain names need.
+// The key paths of a hive text's key lines, in file order, unescaped as far as the names that
+// tests write need: "\\" between names, "\[", "\]" and "\x" escapes.
 QStringList keyLinePaths(const QByteArray& text) {
     QStringList out;
     for (const QByteArray& line : text.split('\n')) {
         if (!line.startsWith('[')) continue;
-        out.append(QString::fromUtf8(line.mid(1, line.indexOf(']') - 1)).replace("\\\\", "\\"));
+        QString path;
+        for (qsizetype i = 1; i < line.size() && line[i] != ']'; ++i) {
+            if (line[i] != '\\' || i + 1 >= line.size()) {
+                path += QLatin1Char(line[i]);
+                continue;
+            }
+            const char escaped = line[++i];
+            if (escaped != 'x') {
+                path += QLatin1Char(escaped);
+                continue;
+            }
+            qsizetype digits = 0;
+            while (digits < 4 && i + 1 + digits < line.size() &&
+                   std::isxdigit(static_cast<unsigned char>(line[i + 1 + digits])))
+                ++digits;
+            path += QChar(static_cast<char16_t>(line.mid(i + 1, digits).toUInt(nullptr, 16)));
+            i += digits;
+        }
+        out.append(path);
     }
     return out;
 }
@@ -77,6 +98,89 @@ bool keySortsBefore(const QString& a, const QString& b) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
+
+// What a hive should hold after a series of changes, kept the plain way: keys by their
+// lower-case paths, values by their lower-case names.
+struct Model {
+    QMap<QString, QMap<QString, HiveValue>> keys;  // "" is the root
+
+    static QString parentOf(const QString& path) {
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        return cut < 0 ? QString() : path.left(cut);
+    }
+    void addKey(const QString& path) {
+        QString lower = path.toLower();
+        while (!keys.contains(lower)) {
+            keys[lower];
+            lower = parentOf(lower);
+        }
+    }
+    void removeKey(const QString& path) {
+        const QString lower = path.toLower();
+        for (auto it = keys.begin(); it != keys.end();) {
+            if (it.key() == lower || it.key().startsWith(lower + QLatin1Char('\\')))
+                it = keys.erase(it);
+            else
+                ++it;
+        }
+    }
+    QStringList subkeys(const QString& path) const {
+        const QString lower = path.toLower();
+        QStringList out;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            if (!it.key().isEmpty() && parentOf(it.key()) == lower) out.append(it.key());
+        for (QString& key : out) key = key.mid(lower.isEmpty() ? 0 : lower.size() + 1);
+        return out;
+    }
+};
+
+// The hive's keys and values in a form that does not depend on their order or letter case.
+QByteArray canonical(const WineHive& hive) {
+    QByteArrayList keys;
+    QStringList pending{QString()};
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeFirst();
+        QList<HiveValue> values = hive.values(path);
+        for (HiveValue& value : values) value.name = value.name.toLower();
+        std::sort(values.begin(), values.end(),
+                  [](const HiveValue& a, const HiveValue& b) { return a.name < b.name; });
+        QByteArray key = '[' + path.toLower().toUtf8() + "]\n";
+        for (const HiveValue& value : values) key += WineHive::formatValue(value) + '\n';
+        keys.append(key);
+        for (const QString& child : hive.subkeys(path))
+            pending.append(path.isEmpty() ? child : path + QLatin1Char('\\') + child);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys.join();
+}
+
+QByteArray canonical(const Model& model) {
+    QByteArrayList keys;
+    for (auto it = model.keys.cbegin(); it != model.keys.cend(); ++it) {
+        QByteArray key = '[' + it.key().toUtf8() + "]\n";
+        for (const HiveValue& value : it.value()) {
+            HiveValue lower = value;
+            lower.name = lower.name.toLower();
+            key += WineHive::formatValue(lower) + '\n';
+        }
+        keys.append(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys.join();
+}
+
+// A key name as Wine writes it on a key line.
+QByteArray escapedKeyName(const QString& name) {
+    QByteArray out;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']')) out += '\\';
+        if (c.unicode() < 0x80)
+            out += static_cast<char>(c.unicode());
+        else
+            out += "\\x" + QByteArray::number(c.unicode(), 16);
+    }
+    return out;
+}
 }  // namespace
 
 class TestWineHive : public QObject {
@@ -116,6 +220,8 @@ private slots:
     void valuesAmongCommentsReadAndChangeInPlace();
     void keyNamesWithBracketsAreEscaped();
     void manyValuesDeletedInOnePass();
+    void randomChangesKeepTheHiveTrue_data();
+    void randomChangesKeepTheHiveTrue();
 };
 
 void TestWineHive::wineFixtureRoundTripsByteForByte_data() {
@@ -738,6 +844,142 @@ void TestWineHive::manyValuesDeletedInOnePass() {
     QCOMPARE(again.values(QStringLiteral("K")).first().name, QStringLiteral("D"));
     QCOMPARE(again.values(QStringLiteral("L")).size(), 1);
     QVERIFY(hive.serialize().contains("; note\n"));
+}
+
+// Hives of random keys, in Wine's order or any order (keys repeated, parents after their
+// subkeys), go through random changes: after each, the hive holds what a plain model of the
+// changes holds, and what it writes parses back to the same keys and values.
+void TestWineHive::randomChangesKeepTheHiveTrue_data() {
+    QTest::addColumn<bool>("wineOrder");
+    QTest::addColumn<bool>("plainNames");
+    QTest::addColumn<int>("keyCount");
+    for (int seed = 1; seed <= 6; ++seed) {
+        const bool wineOrder = seed % 2 == 1;
+        const bool plainNames = seed % 3 != 0;
+        QTest::addRow("%s, %s names, seed %d", wineOrder ? "Wine's order" : "any order",
+                      plainNames ? "plain" : "escaped", seed)
+            << wineOrder << plainNames << (seed == 1 ? 0 : 40 * seed);
+    }
+}
+
+void TestWineHive::randomChangesKeepTheHiveTrue() {
+    QFETCH(bool, wineOrder);
+    QFETCH(bool, plainNames);
+    QFETCH(int, keyCount);
+    QRandomGenerator random(static_cast<quint32>(QTest::currentDataTag()[0]) * 7919u +
+                            static_cast<quint32>(keyCount));
+    QStringList names{"Alpha", "beta", "Gamma", "d", "Delta", "alphabet", "Zeta", "a b"};
+    if (!plainNames) names << QStringLiteral("[x]") << QStringLiteral("caf\u00e9");
+    const auto anyCase = [&](QString name) {
+        for (QChar& c : name)
+            if (random.bounded(3) == 0) c = c.isUpper() ? c.toLower() : c.toUpper();
+        return name;
+    };
+    const auto randomPath = [&](int maxDepth) {
+        QStringList parts;
+        for (int i = 1 + random.bounded(maxDepth); i > 0; --i)
+            parts.append(anyCase(names[random.bounded(names.size())]));
+        return parts.join(QLatin1Char('\\'));
+    };
+    const auto randomValue = [&] {
+        const quint32 type = random.bounded(2) ? 4u : 1u;
+        const QByteArray data = type == 4 ? QByteArray(4, char(random.bounded(256)))
+                                          : utf16z(QString::number(random.bounded(1000)));
+        return HiveValue{anyCase(names[random.bounded(3)]), type, data};
+    };
+
+    // The file: each key line with a value or two; in Wine's order each key once.
+    Model model;
+    model.keys[QString()];
+    QStringList paths;
+    for (int i = 0; i < keyCount; ++i) paths.append(randomPath(4));
+    if (wineOrder) {
+        std::sort(paths.begin(), paths.end(), keySortsBefore);
+        paths.erase(std::unique(paths.begin(), paths.end(),
+                                [](const QString& a, const QString& b) {
+                                    return a.compare(b, Qt::CaseInsensitive) == 0;
+                                }),
+                    paths.end());
+    }
+    QByteArray text = kHeader;
+    for (const QString& path : paths) {
+        QByteArrayList escaped;
+        for (const QString& part : path.split(QLatin1Char('\\'))) escaped.append(escapedKeyName(part));
+        text += "\n[" + escaped.join("\\\\") + "] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
+        model.addKey(path);
+        for (int v = random.bounded(3); v > 0; --v) {
+            const HiveValue value = randomValue();
+            text += WineHive::formatValue(value) + '\n';
+            model.keys[path.toLower()][value.name.toLower()] = value;
+        }
+    }
+    WineHive hive = parsed(text);
+    QCOMPARE(hive.serialize(), text);
+    QCOMPARE(canonical(hive), canonical(model));
+
+    for (int step = 0; step < 300; ++step) {
+        const QString path = randomPath(3);
+        const QString lower = path.toLower();
+        QString what;
+        switch (random.bounded(6)) {
+            case 0:
+                what = QStringLiteral("create ") + path;
+                QVERIFY(hive.createKey(path));
+                model.addKey(path);
+                break;
+            case 1:
+                what = QStringLiteral("delete ") + path;
+                QCOMPARE(hive.deleteKey(path), model.keys.contains(lower));
+                model.removeKey(path);
+                break;
+            case 2:
+            case 3: {
+                const HiveValue value = randomValue();
+                what = QStringLiteral("set ") + path + QLatin1Char('@') + value.name;
+                QCOMPARE(hive.setValue(path, value), model.keys.contains(lower));
+                if (model.keys.contains(lower)) {
+                    // A value set again keeps the letter case of its name.
+                    QMap<QString, HiveValue>& values = model.keys[lower];
+                    const auto stored = values.find(value.name.toLower());
+                    if (stored == values.end())
+                        values.insert(value.name.toLower(), value);
+                    else
+                        *stored = {stored->name, value.type, value.data};
+                }
+                break;
+            }
+            case 4: {
+                const QString name = names[random.bounded(3)];
+                what = QStringLiteral("delete value ") + path + QLatin1Char('@') + name;
+                const bool had = model.keys.contains(lower) &&
+                                 model.keys[lower].contains(name.toLower());
+                QCOMPARE(hive.deleteValue(path, name), had);
+                if (had) model.keys[lower].remove(name.toLower());
+                break;
+            }
+            default: {
+                what = QStringLiteral("look at ") + path;
+                QCOMPARE(hive.hasKey(path), model.keys.contains(lower));
+                QStringList subkeys = hive.subkeys(path);
+                for (QString& key : subkeys) key = key.toLower();
+                std::sort(subkeys.begin(), subkeys.end());
+                QCOMPARE(subkeys, model.subkeys(path));
+                break;
+            }
+        }
+        if (step % 20 != 19 && step != 299) continue;
+        const QByteArray saved = hive.serialize();
+        const WineHive again = parsed(saved);
+        QVERIFY2(canonical(hive) == canonical(model), qPrintable(what));
+        QVERIFY2(canonical(again) == canonical(model), qPrintable(what));
+        QCOMPARE(again.serialize(), saved);
+        // Keys are written depth first, as Wine writes them, whatever order they were read in.
+        if (wineOrder) {
+            const QStringList written = keyLinePaths(saved);
+            QVERIFY2(std::is_sorted(written.begin(), written.end(), keySortsBefore),
+                     qPrintable(what));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWineHive)

@@ -1,10 +1,14 @@
 #include "platform/registry/WineHive.h"
 
+#include "platform/registry/HiveBlocks.h"
+
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -297,6 +301,13 @@ const char* parseValue(QByteArrayView line, Lines& more, HiveValue* out, bool wi
     QByteArray data;
     QByteArrayView s = rest;
     for (;;) {
+        if (!withData) {
+            // Wine writes each byte as "hh,": checked three characters at a time.
+            const qsizetype from = q;
+            while (q + 3 <= s.size() && s[q + 2] == ',' && isHexDigit(s[q]) && isHexDigit(s[q + 1]))
+                q += 3;
+            if (q > from) q = skipSpaces(s, q);
+        }
         while (q < s.size() && isHexDigit(s[q])) {
             int value = hexDigit(s[q++]);
             if (q < s.size() && isHexDigit(s[q])) value = value * 16 + hexDigit(s[q++]);
@@ -411,34 +422,58 @@ bool walkPlainPath(QByteArrayView t, OnName onName, qsizetype* end = nullptr) {
     return false;
 }
 
+// Whether any of the size bytes at s is not ASCII.
+bool hasHighByte(const char* s, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8)
+        if (qFromUnaligned<quint64>(s + i) & 0x8080808080808080ULL) return true;
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
+    return false;
+}
+
+// The index of the first byte where a and b differ, or the smaller size when one begins the
+// other.
+qsizetype firstDifference(QByteArrayView a, QByteArrayView b) {
+    const qsizetype size = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint64 x = qFromLittleEndian<quint64>(a.data() + i);
+        const quint64 y = qFromLittleEndian<quint64>(b.data() + i);
+        if (x != y) return i + std::countr_zero(x ^ y) / 8;
+    }
+    while (i < size && a[i] == b[i]) ++i;
+    return i;
+}
+
 // A key line's path when it is simply plain: ASCII without escapes and without empty names,
 // names separated by "\\\\". t starts with the '['. Sets *end just past the ']' and *depth to the
 // number of names; false for any other path.
 bool scanPlainKey(QByteArrayView t, qsizetype* end, qsizetype* depth) {
+    const char* const s = t.data();
+    const auto* found = static_cast<const char*>(std::memchr(s + 1, ']', t.size() - 1));
+    if (!found) return false;
+    const qsizetype close = found - s;
+    if (hasHighByte(s + 1, close - 1)) return false;
     qsizetype names = 0;
-    qsizetype start = 1;
-    for (qsizetype p = 1; p < t.size(); ++p) {
-        const char c = t[p];
-        if (c == ']') {
-            if (p == start && names > 0) return false;
-            *end = p + 1;
-            *depth = names + (p > start ? 1 : 0);
-            return true;
-        }
-        if (c == '\\') {
-            if (p + 1 >= t.size() || t[p + 1] != '\\' || p == start) return false;
-            ++names;
-            start = ++p + 1;
-            continue;
-        }
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    qsizetype start = 1;  // of the name being read
+    for (;;) {
+        const auto* slash = static_cast<const char*>(std::memchr(s + start, '\\', close - start));
+        if (!slash) break;
+        const qsizetype at = slash - s;
+        if (at == start || at + 1 >= close || s[at + 1] != '\\') return false;
+        ++names;
+        start = at + 2;
     }
-    return false;
+    if (start == close && names > 0) return false;
+    *end = close + 1;
+    *depth = names + (close > start ? 1 : 0);
+    return true;
 }
 
-// Whether the simply plain key path a (scanPlainKey) sorts before b in Wine's order: name by
-// name, letter case ignored, a key before its subkeys. The end of a path sorts before the end of
-// a name, and that before any letter.
+// Whether the simply plain key path a (scanPlainKey, up to and with its ']') sorts before b in
+// Wine's order: name by name, letter case ignored, a key before its subkeys. The end of a path
+// sorts before the end of a name, and that before any letter.
 bool plainKeyBefore(QByteArrayView a, QByteArrayView b) {
     const auto rank = [](QByteArrayView t, qsizetype p) {
         const char c = t[p];
@@ -446,7 +481,10 @@ bool plainKeyBefore(QByteArrayView a, QByteArrayView b) {
         if (c == '\\') return 1;
         return 2 + (c >= 'A' && c <= 'Z' ? c | 0x20 : static_cast<unsigned char>(c));
     };
-    for (qsizetype p = 1, q = 1;;) {
+    // Alike up to the first byte that differs, which is never the second of a "\\\\".
+    const qsizetype same = firstDifference(a, b);
+    if (same == a.size() && same == b.size()) return false;
+    for (qsizetype p = same, q = same;;) {
         const int x = rank(a, p);
         const int y = rank(b, q);
         if (x != y) return x < y;
@@ -502,40 +540,22 @@ quint64 fileTimeNow() {
 }  // namespace
 
 struct WineHive::Impl {
-    // A piece of text: a slice of the parsed file, or (length kOwnText) text of our own in
-    // written, at index offset, once changed. Small, as a hive holds a million of them: hence a
-    // parsed file is less than 4 GB.
-    static constexpr quint32 kOwnText = 0xFFFFFFFF;
-    static constexpr qsizetype kMaxFileSize = qsizetype(kOwnText) - 1;
-    struct Span {
-        quint32 offset = 0;
-        quint32 length = 0;
-        bool isOwn() const { return length == kOwnText; }
+    using Span = HiveBlocks::Span;
+    using Item = HiveBlocks::Item;
+    using Block = HiveBlocks::Block;
+    using BlockIt = HiveBlocks::It;
+
+    // A block that bounds a subtree in file order: a parsed block by its place in the file,
+    // which stays valid while the runs of parsed blocks are split, or a new block, whose order
+    // may change.
+    struct Mark {
+        qsizetype parsed = -1;
+        quint64 parsedOrder = 0;
+        BlockIt block;
+        quint64 order() const { return parsed >= 0 ? parsedOrder : block->order; }
     };
 
-    struct Node;
-
-    struct Item {
-        enum Kind : quint8 { Other, Option, Time, Value };
-        Kind kind = Other;
-        Span text;
-    };
-
-    struct Block {
-        Span leading;  // blank and comment lines before the key line
-        Span keyLine;
-        // The lines after the key line: while split is false, the text of the file in body (the
-        // lines are cut into items only when they are looked at or changed).
-        Span body;
-        bool split = false;
-        bool doomed = false;  // its key is being deleted
-        std::vector<Item> items;
-        quint64 order = 0;  // grows along the file; compares the places of two blocks
-    };
-    using BlockList = std::pmr::list<Block>;
-    using BlockIt = BlockList::iterator;
-
-    // Blocks of the parsed file, by their place in it (base).
+    // Blocks of the parsed file, by their place in it.
     struct Range {
         qsizetype first = 0;
         qsizetype last = 0;
@@ -548,14 +568,14 @@ struct WineHive::Impl {
         QString name;
         QString folded;  // the lower-case name when it is not plain ASCII (KeyText)
         Node* parent = nullptr;
-        int depth = 0;                             // names in its path
-        QVarLengthArray<Range, 1> pending;         // in file order; none once expanded
+        int depth = 0;                       // names in its path
+        QVarLengthArray<Range, 1> pending;   // in file order; none once expanded
         QVarLengthArray<Node*, 1> children;  // most keys have one subkey or none
         QVarLengthArray<BlockIt, 1> blocks;  // key blocks of this very key, in file order
         // First and last block of the whole subtree in file order (when hasSpan), not to be
         // trusted while stale.
-        BlockIt first;
-        BlockIt last;
+        Mark first;
+        Mark last;
         bool hasSpan = false;
         bool stale = false;
         // Deleted, but still among its parent's children until they are next looked at, so that
@@ -601,20 +621,12 @@ struct WineHive::Impl {
         return keyHash(key.key, qHash(key.parent, seed));
     }
 
-    // Blocks are numbered this far apart, leaving room for blocks inserted later.
-    static constexpr quint64 kOrderGap = quint64(1) << 32;
-
     QByteArray source;
     std::deque<QByteArray> written;
     Span header;
     QByteArray eol = "\n";
-    // Blocks come from a pool that gives their memory back only with the hive: a hive holds
-    // tens of thousands of them, and few are ever removed.
-    std::pmr::monotonic_buffer_resource blockPool;
-    BlockList blocks{&blockPool};
-    // The parsed file's blocks in file order. Those of keys not yet expanded stay in place: no
-    // block is ever inserted or removed inside a pending run.
-    std::deque<BlockIt> base;  // grows without copying what it holds
+    // The key blocks in file order. No block is ever inserted or removed inside a pending run.
+    HiveBlocks blocks;
     // The parsed file's keys are in Wine's order, each written once: a key's subkeys then follow
     // it in order, and a run of blocks that share a name is found by a binary search.
     bool sortedFile = true;
@@ -637,7 +649,7 @@ struct WineHive::Impl {
         edited = true;
         Span s;
         s.offset = static_cast<quint32>(written.size() - 1);
-        s.length = kOwnText;
+        s.length = HiveBlocks::kOwnText;
         return s;
     }
     // The name of a value item, as stored.
@@ -718,7 +730,7 @@ struct WineHive::Impl {
     // The name at depth (from 0) in the path of a parsed block's key line; exists is false when
     // the path has no more than depth names.
     Part partAt(qsizetype index, int depth) const {
-        const QByteArrayView line = view(base[index]->keyLine);
+        const QByteArrayView line = view(blocks.parsedKeyLine(index));
         const QByteArrayView t = line.sliced(skipSpaces(line, 0));
         Part part;
         int n = 0;
@@ -745,9 +757,7 @@ struct WineHive::Impl {
         if (b.plain) return nameCompare(QStringView(a.text), b.latin);
         return nameCompare(QStringView(a.text), QStringView(b.text));
     }
-    static QString nameOf(const Part& part) {
-        return part.plain ? QString(part.latin) : part.text;
-    }
+    static QString nameOf(const Part& part) { return part.plain ? QString(part.latin) : part.text; }
 
     // Sorts a key's pending blocks into its own blocks and its subkeys, which keep theirs
     // pending. The tree changes, but not what the hive holds: hence const.
@@ -778,7 +788,7 @@ struct WineHive::Impl {
             c->pending.back().last = last;
         else
             c->pending.push_back({first, last});
-        widenSpan(c, base[first], base[last]);
+        widenSpan(c, markOf(first), markOf(last));
         return c;
     }
 
@@ -789,7 +799,7 @@ struct WineHive::Impl {
         while (i <= range.last) {
             const Part part = partAt(i, node->depth);
             if (!part.exists) {
-                node->blocks.push_back(base[i++]);
+                node->blocks.push_back(blocks.parsed(i++));
                 continue;
             }
             const auto same = [&](qsizetype at) {
@@ -819,14 +829,14 @@ struct WineHive::Impl {
         for (qsizetype i = range.first; i <= range.last; ++i) {
             Part part = partAt(i, node->depth);
             if (!part.exists) {
-                node->blocks.push_back(base[i]);
+                node->blocks.push_back(blocks.parsed(i));
                 run = nullptr;
                 continue;
             }
             if (run && part.plain && previous.plain && part.latin == previous.latin &&
                 run->pending.back().last + 1 == i) {
                 run->pending.back().last = i;
-                widenSpan(run, base[i], base[i]);
+                widenSpan(run, markOf(i), markOf(i));
                 continue;
             }
             run = addPending(node, part, i, i);
@@ -895,17 +905,19 @@ struct WineHive::Impl {
         return static_cast<qsizetype>(node->children.size()) > node->deadChildren;
     }
 
+    Mark markOf(qsizetype parsed) const { return {parsed, blocks.orderOf(parsed), {}}; }
+    static Mark markOf(BlockIt block) { return {-1, 0, block}; }
 
-    static void widenSpan(Node* node, BlockIt first, BlockIt last) {
-        if (!node->hasSpan || first->order < node->first->order) node->first = first;
-        if (!node->hasSpan || last->order > node->last->order) node->last = last;
+    static void widenSpan(Node* node, const Mark& first, const Mark& last) {
+        if (!node->hasSpan || first.order() < node->first.order()) node->first = first;
+        if (!node->hasSpan || last.order() > node->last.order()) node->last = last;
         node->hasSpan = true;
     }
 
     static void refreshSpan(Node* node) {
         if (!node->stale) return;
         node->hasSpan = false;
-        for (BlockIt b : node->blocks) widenSpan(node, b, b);
+        for (BlockIt b : node->blocks) widenSpan(node, markOf(b), markOf(b));
         for (Node* c : node->children) {
             if (c->dead) continue;
             refreshSpan(c);
@@ -917,49 +929,17 @@ struct WineHive::Impl {
     // The first block of node's subtree, or end() when it has none.
     BlockIt firstBlockUnder(Node* node) {
         refreshSpan(node);
-        return node->hasSpan ? node->first : blocks.end();
+        if (!node->hasSpan) return blocks.list().end();
+        const Mark& m = node->first;
+        return m.parsed >= 0 ? blocks.startingWith(m.parsed) : m.block;
     }
     // The block after the last block of node's subtree (end() when that is the last block or
     // the subtree has none).
     BlockIt endOfBlocksUnder(Node* node) {
         refreshSpan(node);
-        return node->hasSpan ? std::next(node->last) : blocks.end();
-    }
-
-    // Makes room for `at`, just inserted where no whole number is left between the orders of
-    // its neighbours: the smallest aligned range of orders around it that is sparse enough is
-    // spread out evenly. Ranges may hold more blocks the wider they are, but ever fewer per
-    // order, so that many blocks inserted at one place cost a few moves each instead of a walk
-    // over the whole hive every few blocks.
-    void makeRoom(BlockIt at) {
-        const quint64 low = at == blocks.begin() ? 0 : std::prev(at)->order;
-        BlockIt first = at;
-        BlockIt last = at;
-        quint64 count = 1;
-        double allowed = 1.0;
-        for (int bits = 1; bits < 64; ++bits) {
-            allowed *= 4.0 / 3.0;
-            const quint64 size = quint64(1) << bits;
-            const quint64 base = low & ~(size - 1);
-            const quint64 top = base + (size - 1);
-            while (first != blocks.begin() && std::prev(first)->order >= base) {
-                --first;
-                ++count;
-            }
-            while (std::next(last) != blocks.end() && std::next(last)->order <= top) {
-                ++last;
-                ++count;
-            }
-            if (static_cast<double>(count) > allowed || size / (count + 1) < 2) continue;
-            const quint64 step = size / (count + 1);
-            quint64 order = base;
-            for (BlockIt b = first;; ++b) {
-                b->order = order += step;
-                if (b == last) return;
-            }
-        }
-        quint64 order = 0;
-        for (Block& b : blocks) b.order = order += kOrderGap;
+        if (!node->hasSpan) return blocks.list().end();
+        const Mark& m = node->last;
+        return std::next(m.parsed >= 0 ? blocks.endingWith(m.parsed) : m.block);
     }
 
     static QByteArray pathText(const Node* node) {
@@ -990,18 +970,10 @@ struct WineHive::Impl {
         block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
         block.split = true;
         block.items.push_back({Item::Time, own(timeLine(now))});
-        const quint64 low = before == blocks.begin() ? 0 : std::prev(before)->order;
         const BlockIt at = blocks.insert(before, std::move(block));
-        if (before == blocks.end()) {
-            at->order = low + kOrderGap;
-        } else if (before->order - low > 1) {
-            at->order = low + (before->order - low) / 2;
-        } else {
-            makeRoom(at);
-        }
         node->blocks.push_back(at);
         for (Node* n = node; n; n = n->parent)
-            if (!n->stale) widenSpan(n, at, at);
+            if (!n->stale) widenSpan(n, markOf(at), markOf(at));
         modified = true;
         return at;
     }
@@ -1118,7 +1090,7 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
     if (!lines.next(&line) || line != kSignature)
         return fail("not a Wine registry file (the first line is not \"WINE REGISTRY Version 2\")");
     if (lines.pos >= 2 && text[lines.pos - 2] == '\r') d.eol = "\r\n";
-    if (text.size() > Impl::kMaxFileSize)
+    if (text.size() > HiveBlocks::kMaxFileSize)
         return fail("the file is 4 GB or larger, far more than any registry holds");
     // Wine ends every line; a last line without its end is what is left of a file cut short.
     if (!text.endsWith('\n')) {
@@ -1126,9 +1098,8 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
         return fail("the file is cut short (its last line has no line end)");
     }
 
-    Impl::Block* current = nullptr;
-    qsizetype pending = -1;   // start of blank and comment lines not yet placed
-    qsizetype bodyStart = 0;  // just past the key line of the current block
+    bool inKey = false;      // a key line was read
+    qsizetype pending = -1;  // start of blank and comment lines not yet placed
     // The path of the key line before, to tell whether the keys are in Wine's order.
     QByteArrayView previousKey;
     bool previousIsPlain = false;
@@ -1163,26 +1134,21 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             qsizetype p = skipSpaces(t, close);
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             if (skipSpaces(t, p) != t.size()) return fail("malformed key");
-            if (current && d.sortedFile) {
-                d.sortedFile = plain && previousIsPlain ? plainKeyBefore(previousKey, t)
-                                                        : decodedBefore(previousKey, t);
+            if (inKey && d.sortedFile) {
+                d.sortedFile = plain && previousIsPlain
+                                   ? plainKeyBefore(previousKey, t.first(close))
+                                   : decodedBefore(previousKey, t);
             }
-            previousKey = t;
+            previousKey = t.first(close);
             previousIsPlain = plain;
             const qsizetype leadingStart = pending < 0 ? start : pending;
-            if (!current) d.header = d.slice(0, leadingStart);
-            if (current) current->body = d.slice(bodyStart, leadingStart);
-            bodyStart = lines.pos;
-            Impl::Block& block = d.blocks.emplace_back();
-            block.leading = d.slice(leadingStart, start);
-            block.keyLine = d.slice(start, lines.pos);
-            block.order = static_cast<quint64>(d.blocks.size()) * Impl::kOrderGap;
-            d.base.push_back(std::prev(d.blocks.end()));
-            current = &block;
+            if (!inKey) d.header = d.slice(0, leadingStart);
+            d.blocks.addParsed(leadingStart, start, lines.pos);
+            inKey = true;
             pending = -1;
             continue;
         }
-        if (!current) {
+        if (!inKey) {
             if (t[0] != '#')
                 return fail(t[0] == '"' || t[0] == '@' ? "value without key" : "unrecognized line");
             if (t.startsWith("#arch=") && t != "#arch=win32" && t != "#arch=win64")
@@ -1198,14 +1164,14 @@ std::optional<WineHive> WineHive::parse(const QByteArray& text, const QString& f
             return fail("unrecognized line");
         }
     }
-    if (!current) {
+    d.blocks.finishParsing(text.size());
+    if (!inKey) {
         d.header = d.slice(0, text.size());
     } else {
-        current->body = d.slice(bodyStart, text.size());
         // Every key is the root's until the root is first looked into.
-        const qsizetype last = static_cast<qsizetype>(d.base.size()) - 1;
+        const qsizetype last = d.blocks.parsedCount() - 1;
         d.root.pending.push_back({0, last});
-        Impl::widenSpan(&d.root, d.base.front(), d.base.back());
+        Impl::widenSpan(&d.root, d.markOf(0), d.markOf(last));
     }
     return hive;
 }
@@ -1231,7 +1197,11 @@ QList<QByteArrayView> WineHive::pieces() const {
         length = piece.size();
     };
     add(d->header);
-    for (const Impl::Block& block : d->blocks) {
+    for (const Impl::Block& block : d->blocks.list()) {
+        if (block.run) {
+            add(d->blocks.runText(block));
+            continue;
+        }
         add(block.leading);
         add(block.keyLine);
         if (!block.split) add(block.body);
@@ -1284,7 +1254,7 @@ bool WineHive::createKey(const QString& path) {
     Impl::Node* parent = node;
     Impl::compact(parent);
     const qsizetype childIndex = Impl::childPlace(parent, parts[level]);
-    Impl::BlockIt before = d->blocks.end();
+    Impl::BlockIt before = d->blocks.list().end();
     bool placed = false;
     if (childIndex < static_cast<qsizetype>(parent->children.size())) {
         Impl::Node* next = parent->children[childIndex];
@@ -1307,6 +1277,8 @@ bool WineHive::deleteKey(const QString& path) {
     Impl::Node* parent = node->parent;
     // The blocks of the key and all below it: those of keys looked into, and the pending runs of
     // the others.
+    // The first block left after the first removed one: where a new block of the parent goes.
+    const Impl::BlockIt first = d->firstBlockUnder(node);
     std::vector<Impl::BlockIt> doomed;
     std::vector<const Impl::Node*> keys{node};
     while (!keys.empty()) {
@@ -1314,16 +1286,15 @@ bool WineHive::deleteKey(const QString& path) {
         keys.pop_back();
         doomed.insert(doomed.end(), key->blocks.begin(), key->blocks.end());
         for (const Impl::Range& range : key->pending)
-            for (qsizetype i = range.first; i <= range.last; ++i) doomed.push_back(d->base[i]);
+            d->blocks.collect(range.first, range.last, &doomed);
         for (const Impl::Node* c : key->children)
             if (!c->dead) keys.push_back(c);
     }
     for (const Impl::BlockIt b : doomed) b->doomed = true;
-    // The first block left after the first removed one: where a new block of the parent goes.
-    Impl::BlockIt place = d->blocks.begin();
-    if (d->firstBlockUnder(node) != d->blocks.end()) {
-        place = node->first;
-        while (place != d->blocks.end() && place->doomed) ++place;
+    Impl::BlockIt place = d->blocks.list().begin();
+    if (first != d->blocks.list().end()) {
+        place = first;
+        while (place != d->blocks.list().end() && place->doomed) ++place;
     }
     for (const Impl::BlockIt b : doomed) d->blocks.erase(b);
     for (Impl::Node* n = parent; n; n = n->parent) n->stale = true;
@@ -1400,10 +1371,10 @@ bool WineHive::setValue(const QString& path, const HiveValue& value) {
             return true;
         }
     }
-    Impl::BlockIt block = node->blocks.empty() ? d->blocks.end() : node->blocks.front();
+    Impl::BlockIt block = node->blocks.empty() ? d->blocks.list().end() : node->blocks.front();
     if (node->blocks.empty()) {
         Impl::BlockIt place = d->firstBlockUnder(node);
-        if (place == d->blocks.end()) place = d->blocks.begin();
+        if (place == d->blocks.list().end()) place = d->blocks.list().begin();
         block = d->insertBlock(node, place);
     }
     auto& items = block->items;

@@ -98,7 +98,6 @@ bool keySortsBefore(const QString& a, const QString& b) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
-
 // What a hive should hold after a series of changes, kept the plain way: keys by their
 // lower-case paths, values by their lower-case names.
 struct Model {
@@ -904,7 +903,8 @@ void TestWineHive::randomChangesKeepTheHiveTrue() {
     QByteArray text = kHeader;
     for (const QString& path : paths) {
         QByteArrayList escaped;
-        for (const QString& part : path.split(QLatin1Char('\\'))) escaped.append(escapedKeyName(part));
+        for (const QString& part : path.split(QLatin1Char('\\')))
+            escaped.append(escapedKeyName(part));
         text += "\n[" + escaped.join("\\\\") + "] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
         model.addKey(path);
         for (int v = random.bounded(3); v > 0; --v) {
@@ -951,8 +951,8 @@ void TestWineHive::randomChangesKeepTheHiveTrue() {
             case 4: {
                 const QString name = names[random.bounded(3)];
                 what = QStringLiteral("delete value ") + path + QLatin1Char('@') + name;
-                const bool had = model.keys.contains(lower) &&
-                                 model.keys[lower].contains(name.toLower());
+                const bool had =
+                    model.keys.contains(lower) && model.keys[lower].contains(name.toLower());
                 QCOMPARE(hive.deleteValue(path, name), had);
                 if (had) model.keys[lower].remove(name.toLower());
                 break;

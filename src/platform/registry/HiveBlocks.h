@@ -51,6 +51,8 @@ public:
         qsizetype last = -1;
         std::vector<Item> items;
         quint64 order = 0;  // of the first block of a run
+        // When the key last changed, while that is not yet written into its lines (0: it is).
+        quint64 stamp = 0;
 
         bool isParsed() const { return first >= 0; }
     };

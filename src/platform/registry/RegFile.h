@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTypeInfo>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct RegOperation {
     RegKeyPath key;
     HiveValue value;  // SetValue: the whole value; DeleteValue: its name only
 };
+// Moved as bytes when a list of them grows: a site list is a hundred thousand of them.
+Q_DECLARE_TYPEINFO(RegOperation, Q_RELOCATABLE_TYPE);
 
 // Registry files as regedit reads and writes them: "REGEDIT4" (Windows-1252 text) and
 // "Windows Registry Editor Version 5.00" (UTF-16LE with its byte-order mark, or UTF-8).

@@ -25,7 +25,7 @@ constexpr RootAlias kRoots[] = {
 // Why Wine could not keep a key of this path (its names below the root), or an empty string.
 QString unkeepableName(const QString& path) {
     if (path.isEmpty()) return {};
-    for (const QStringView name : QStringView(path).split(QLatin1Char('\\'))) {
+    for (const QStringView name : QStringView(path).tokenize(QLatin1Char('\\'))) {
         if (name.size() > WineHive::kMaxKeyNameLength)
             return QStringLiteral("has a name of %1 characters, longer than the %2 Wine keeps")
                 .arg(name.size())

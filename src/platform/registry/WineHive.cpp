@@ -1,6 +1,7 @@
 #include "platform/registry/WineHive.h"
 
 #include "platform/registry/HiveBlocks.h"
+#include "platform/registry/HiveOwnText.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -622,9 +624,10 @@ struct WineHive::Impl {
     }
 
     QByteArray source;
-    std::deque<QByteArray> written;
+    HiveOwnText written;
     Span header;
     QByteArray eol = "\n";
+    Span blankLine;  // the blank line before each new key, once there is one
     // The key blocks in file order. No block is ever inserted or removed inside a pending run.
     HiveBlocks blocks;
     // The parsed file's keys are in Wine's order, each written once: a key's subkeys then follow
@@ -636,19 +639,21 @@ struct WineHive::Impl {
     // writes them; this index, made the first time a parent is out of order, finds the others.
     mutable QHash<ChildKey, Node*> index;
     mutable bool indexed = false;
+    // The key found last, by the path it was looked for with; forgotten when a key is deleted.
+    mutable QString lastPath;
+    mutable Node* lastFound = nullptr;
     bool modified = false;
+    qsizetype pendingStamps = 0;  // blocks stamped since the text was last handed out
     // False while the text is still exactly the parsed file.
     bool edited = false;
 
     QByteArrayView view(const Span& s) const {
-        return s.isOwn() ? QByteArrayView(written[s.offset])
-                         : QByteArrayView(source).sliced(s.offset, s.length);
+        return s.isOwn() ? written.at(s.offset) : QByteArrayView(source).sliced(s.offset, s.length);
     }
-    Span own(QByteArray text) {
-        written.push_back(std::move(text));
+    Span own(QByteArrayView text) {
         edited = true;
         Span s;
-        s.offset = static_cast<quint32>(written.size() - 1);
+        s.offset = written.add(text);
         s.length = HiveBlocks::kOwnText;
         return s;
     }
@@ -668,10 +673,6 @@ struct WineHive::Impl {
         s.offset = static_cast<quint32>(from);
         s.length = static_cast<quint32>(to - from);
         return s;
-    }
-
-    static QList<QStringView> split(const QString& path) {
-        return QStringView(path).split(u'\\', Qt::SkipEmptyParts);
     }
 
     template <typename Name>
@@ -711,13 +712,17 @@ struct WineHive::Impl {
     }
 
     Node* find(const QString& path) const {
+        // A key is mostly looked for again right away: made, then given its values.
+        if (lastFound && path == lastPath) return lastFound;
         const Node* node = &root;
-        for (const QStringView part : split(path)) {
+        for (const QStringView part : QStringView(path).tokenize(u'\\', Qt::SkipEmptyParts)) {
             node = child(node, part);
             if (!node) return nullptr;
         }
         expand(node);
-        return const_cast<Node*>(node);
+        lastPath = path;
+        lastFound = const_cast<Node*>(node);
+        return lastFound;
     }
 
     // One name of a key line's path: a slice of the line when the path is plain.
@@ -870,6 +875,10 @@ struct WineHive::Impl {
     static qsizetype childPlace(const Node* parent, QStringView name) {
         const KeyText key(name);
         const auto& siblings = parent->children;
+        // Keys made in Wine's order, as a sorted list makes them, go last.
+        if (parent->childrenSorted &&
+            (siblings.isEmpty() || keyBefore(keyOf(siblings.back()), key.view)))
+            return siblings.size();
         const auto sortsAfter = [&](const Node* c) { return keyBefore(key.view, keyOf(c)); };
         const auto at = parent->childrenSorted
                             ? std::upper_bound(siblings.begin(), siblings.end(), key.view,
@@ -942,34 +951,60 @@ struct WineHive::Impl {
         return std::next(m.parsed >= 0 ? blocks.endingWith(m.parsed) : m.block);
     }
 
-    static QByteArray pathText(const Node* node) {
-        QStringList names;
-        for (; node && node->parent; node = node->parent) names.prepend(node->name);
-        QByteArray out;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (i) out += "\\\\";
-            appendEscaped(out, names[i], '[', ']');
+    // The key line of node up to its ']', as Wine writes it.
+    static QByteArray keyLineStart(const Node* node) {
+        QVarLengthArray<const Node*, 16> path;
+        qsizetype size = 32;  // with room for the time after the ']'
+        for (; node && node->parent; node = node->parent) {
+            path.append(node);
+            size += node->name.size() + 2;
         }
+        QByteArray out;
+        out.reserve(size);
+        out += '[';
+        for (qsizetype i = path.size() - 1; i >= 0; --i) {
+            appendEscaped(out, path[i]->name, '[', ']');
+            if (i) out += "\\\\";
+        }
+        out += ']';
         return out;
     }
 
-    QByteArray keyLine(const QByteArray& prefix, quint64 fileTime) const {
-        return prefix + ' ' + QByteArray::number((fileTime - kTicks1601To1970) / kTicksPerSecond) +
-               eol;
+    // Ends a key line's text (up to its ']') with the time in seconds since 1970.
+    void appendKeyTime(QByteArray& text, quint64 fileTime) const {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits),
+                                       (fileTime - kTicks1601To1970) / kTicksPerSecond)
+                             .ptr;
+        text += ' ';
+        text.append(digits, end - digits);
+        text += eol;
     }
-    QByteArray timeLine(quint64 fileTime) const {
-        return "#time=" + QByteArray::number(static_cast<quint32>(fileTime >> 32), 16) +
-               QByteArray::number(static_cast<quint32>(fileTime), 16).rightJustified(8, '0') + eol;
+    // The line that keeps the time a key changed, to the 100 nanoseconds, in buffer.
+    QByteArrayView timeLine(quint64 fileTime, char (&buffer)[40]) const {
+        int length =
+            std::snprintf(buffer, sizeof buffer, "#time=%x%08x",
+                          static_cast<quint32>(fileTime >> 32), static_cast<quint32>(fileTime));
+        if (eol.size() == 2) buffer[length++] = '\r';  // the hive's lines end in CR LF
+        buffer[length++] = '\n';
+        return {buffer, length};
+    }
+    Span ownTimeLine(quint64 fileTime) {
+        char buffer[40];
+        return own(timeLine(fileTime, buffer));
     }
 
     // A new key block for node, stamped with the current time, inserted before `before`.
     BlockIt insertBlock(Node* node, BlockIt before) {
         const quint64 now = fileTimeNow();
         Block block;
-        block.leading = own(eol);
-        block.keyLine = own(keyLine('[' + pathText(node) + ']', now));
+        if (!blankLine.isOwn()) blankLine = own(eol);
+        block.leading = blankLine;
+        QByteArray line = keyLineStart(node);
+        appendKeyTime(line, now);
+        block.keyLine = own(line);
         block.split = true;
-        block.items.push_back({Item::Time, own(timeLine(now))});
+        block.items.push_back({Item::Time, ownTimeLine(now)});
         const BlockIt at = blocks.insert(before, std::move(block));
         node->blocks.push_back(at);
         for (Node* n = node; n; n = n->parent)
@@ -978,22 +1013,48 @@ struct WineHive::Impl {
         return at;
     }
 
-    // Stamps a changed key with the current time, as Wine does on every change.
+    // Stamps a changed key with the current time, as Wine does on every change. The stamp is
+    // written into the key's lines when the text is next handed out: a key that changes many
+    // times, as a parent gaining thousands of subkeys, is written once.
     void touch(Block& block) {
         splitItems(block);
-        const quint64 now = fileTimeNow();
-        const QByteArrayView line = view(block.keyLine);
-        QString ignored;
-        const qsizetype open = line.indexOf('[');
-        const qsizetype close = parseEscaped(line, open + 1, ']', &ignored);
-        block.keyLine = own(keyLine(line.first(close).toByteArray(), now));
-        auto time = std::find_if(block.items.begin(), block.items.end(),
-                                 [](const Item& i) { return i.kind == Item::Time; });
-        if (time != block.items.end())
-            time->text = own(timeLine(now));
-        else
-            block.items.insert(block.items.begin(), {Item::Time, own(timeLine(now))});
+        if (!block.stamp) ++pendingStamps;
+        block.stamp = fileTimeNow();
+        const bool timed = std::any_of(block.items.begin(), block.items.end(),
+                                       [](const Item& i) { return i.kind == Item::Time; });
+        if (!timed) block.items.insert(block.items.begin(), {Item::Time, own({})});
         modified = true;
+        edited = true;
+    }
+    // Writes a block's pending stamp into its key line and its time line.
+    void writeStamp(Block& block) {
+        const QByteArrayView line = view(block.keyLine);
+        const qsizetype close = parseEscaped(line, line.indexOf('[') + 1, ']', nullptr);
+        QByteArray text = line.first(close).toByteArray();
+        appendKeyTime(text, block.stamp);
+        if (block.keyLine.isOwn())
+            written.replace(block.keyLine.offset, text);
+        else
+            block.keyLine = own(text);
+        char buffer[40];
+        for (Item& item : block.items) {
+            if (item.kind != Item::Time) continue;
+            if (item.text.isOwn())
+                written.replace(item.text.offset, timeLine(block.stamp, buffer));
+            else
+                item.text = own(timeLine(block.stamp, buffer));
+            break;
+        }
+        block.stamp = 0;
+    }
+    // The text as it is to be handed out: with every pending stamp written. The text's content
+    // does not change: hence const.
+    void writeStamps() const {
+        if (pendingStamps == 0) return;
+        Impl* self = const_cast<Impl*>(this);
+        for (Block& block : self->blocks.list())
+            if (block.stamp) self->writeStamp(block);
+        self->pendingStamps = 0;
     }
 
     // Calls f with each item of a block in file order.
@@ -1050,7 +1111,8 @@ struct WineHive::Impl {
     QByteArray valueText(const HiveValue& value) const {
         QByteArray text = formatValue(value);
         if (eol != "\n") text.replace("\n", eol);
-        return text + eol;
+        text += eol;
+        return text;
     }
 };
 
@@ -1182,6 +1244,7 @@ QList<QByteArrayView> WineHive::pieces() const {
         out.append(d->source);
         return out;
     }
+    d->writeStamps();
     // Neighbouring slices of the parsed file are handed out as one.
     const char* start = nullptr;
     qsizetype length = 0;
@@ -1238,7 +1301,9 @@ bool WineHive::hasKey(const QString& path) const {
 }
 
 bool WineHive::createKey(const QString& path) {
-    const QList<QStringView> parts = Impl::split(path);
+    QVarLengthArray<QStringView, 16> parts;
+    for (const QStringView part : QStringView(path).tokenize(u'\\', Qt::SkipEmptyParts))
+        parts.append(part);
     if (parts.size() > kMaxKeyDepth) return false;
     Impl::Node* node = &d->root;
     qsizetype level = 0;
@@ -1268,12 +1333,16 @@ bool WineHive::createKey(const QString& path) {
         node = d->addChild(node, parts[level].toString(), node == parent ? childIndex : 0);
         d->insertBlock(node, before);
     }
+    // A new key is mostly given its values next.
+    d->lastPath = path;
+    d->lastFound = node;
     return true;
 }
 
 bool WineHive::deleteKey(const QString& path) {
     Impl::Node* node = d->find(path);
     if (!node || node == &d->root) return false;
+    d->lastFound = nullptr;
     Impl::Node* parent = node->parent;
     // The blocks of the key and all below it: those of keys looked into, and the pending runs of
     // the others.
@@ -1428,6 +1497,7 @@ bool WineHive::deleteValues(const QString& path, const QStringList& names) {
 
 QByteArray WineHive::formatValue(const HiveValue& value) {
     QByteArray out;
+    out.reserve(32 + value.name.size() + value.data.size() * 3);
     if (value.name.isEmpty()) {
         out += "@=";
     } else {

@@ -39,9 +39,11 @@ QByteArray encode(const QString& text) {
 }
 
 QString decode(const QByteArray& bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    for (char b : bytes) *to++ = charOf(static_cast<unsigned char>(b));
+    // Latin-1 everywhere but 0x80..0x9F, which are mended afterwards.
+    QString out = QString::fromLatin1(bytes);
+    char16_t* const text = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (text[i] >= 0x80 && text[i] <= 0x9F) text[i] = kHigh[text[i] - 0x80];
     return out;
 }
 

@@ -14,58 +14,74 @@ const QString kHeader4 = QStringLiteral("REGEDIT4");
 const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
 constexpr int kHexWrapColumn = 77;
 
+// A .reg file's text: UTF-16 viewed in place, or 8-bit text decoded a line at a time, so that a
+// file is never held twice.
 struct Text {
-    QString text;
+    QStringView utf16;          // a UTF-16 file after its byte-order mark
+    QByteArrayView bytes;       // else the 8-bit text, after any byte-order mark
+    bool utf8 = false;          // bytes are UTF-8, not Windows-1252
     bool unicode = false;       // version 5: hex(1), hex(2) and hex(7) bytes are already UTF-16LE
     bool cutCharacter = false;  // UTF-16 of an odd number of bytes: the file was cut short
 };
 
 // Walks the lines of a text, each without its line end (CR LF, LF or a lone CR), numbered
-// from 1. Lines are views into the text: a file is never copied line by line.
+// from 1. A line is valid until the next one is asked for.
 class LineCursor {
 public:
-    explicit LineCursor(QStringView text) : m_text(text) {}
+    explicit LineCursor(const Text& text) : m_text(text) {}
 
     bool next(QStringView* line) {
-        const qsizetype size = m_text.size();
+        const bool wide = !m_text.utf16.isNull() || m_text.bytes.isNull();
+        const qsizetype size = wide ? m_text.utf16.size() : m_text.bytes.size();
         if (m_pos >= size) return false;
-        const QChar* const p = m_text.data();
+        const auto at = [&](qsizetype i) {
+            return wide ? m_text.utf16[i].unicode() : char16_t(uchar(m_text.bytes[i]));
+        };
         qsizetype end = m_pos;
-        while (end < size && p[end] != QLatin1Char('\n') && p[end] != QLatin1Char('\r')) ++end;
-        *line = m_text.sliced(m_pos, end - m_pos);
+        while (end < size && at(end) != u'\n' && at(end) != u'\r') ++end;
+        *line = wide ? m_text.utf16.sliced(m_pos, end - m_pos)
+                     : decoded(m_text.bytes.sliced(m_pos, end - m_pos));
+        const bool cr = end < size && at(end) == u'\r';
         m_pos = end < size ? end + 1 : end;
-        if (end < size && p[end] == QLatin1Char('\r') && m_pos < size &&
-            p[m_pos] == QLatin1Char('\n'))
-            ++m_pos;
+        if (cr && m_pos < size && at(m_pos) == u'\n') ++m_pos;
         ++m_number;
         return true;
     }
     qsizetype number() const { return m_number; }  // of the line last given
 
 private:
-    QStringView m_text;
+    QStringView decoded(QByteArrayView line) {
+        if (m_buffer.size() < line.size()) m_buffer.resize(line.size());
+        QChar* const out = m_buffer.data();
+        if (m_text.utf8) return {out, m_utf8.appendToBuffer(out, line) - out};
+        for (qsizetype i = 0; i < line.size(); ++i)
+            out[i] = Cp1252::charOf(static_cast<unsigned char>(line[i]));
+        return {out, line.size()};
+    }
+
+    const Text& m_text;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QString m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_number = 0;
 };
 
-// The file's text, decoded by its byte-order mark or, without one, by its header.
+// The file's text, by its byte-order mark or, without one, by its header.
 std::optional<Text> decodeFile(const QByteArray& bytes) {
     Text out;
     if (bytes.startsWith("\xFF\xFE")) {
         out.cutCharacter = bytes.size() % 2 != 0;
-        out.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                      (bytes.size() - 2) / 2);
+        out.utf16 = QStringView(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                (bytes.size() - 2) / 2);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        out.text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    } else if (bytes.startsWith(kHeader4.toLatin1())) {
-        out.text = Cp1252::decode(bytes);
+        out.bytes = QByteArrayView(bytes).sliced(3);
+        out.utf8 = true;
     } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        out.text = utf8.decode(bytes);
-        if (utf8.hasError()) out.text = Cp1252::decode(bytes);
+        out.bytes = bytes;
+        out.utf8 = !bytes.startsWith(kHeader4.toLatin1()) && QUtf8StringView(bytes).isValidUtf8();
     }
     QStringView first;
-    LineCursor(out.text).next(&first);
+    LineCursor(out).next(&first);
     const QStringView header = first.trimmed();
     if (header == kHeader4) return out;
     if (header != kHeader5) return std::nullopt;
@@ -92,8 +108,8 @@ QStringView rightTrimmed(QStringView s) {
 // Reads the lines of a .reg file after its header, in one pass.
 class LineParser {
 public:
-    LineParser(const Text& text, QList<RegOperation>& out)
-        : m_lines(text.text), m_unicode(text.unicode), m_out(out) {}
+    LineParser(const Text& text, const RegFile::Step& step)
+        : m_lines(text), m_unicode(text.unicode), m_step(step) {}
 
     // false with m_error set; m_errorLine then names the line at fault.
     bool run() {
@@ -110,6 +126,8 @@ public:
     }
 
     QString error() const { return m_error; }
+    // Whether the step taker stopped the reading, rather than a bad line.
+    bool stopped() const { return m_stopped; }
     qsizetype lineNumber() const { return m_errorLine; }
 
 private:
@@ -119,6 +137,10 @@ private:
     QChar peek() const { return m_line[m_pos]; }
     void skipBlanks() {
         while (!atEnd() && (peek() == QLatin1Char(' ') || peek() == QLatin1Char('\t'))) ++m_pos;
+    }
+    bool take(const RegOperation& op) {
+        m_stopped = !m_step(op);
+        return !m_stopped;
     }
     bool fail(const QString& what) {
         m_error = what;
@@ -151,11 +173,11 @@ private:
         if (!key) return fail(error);
         if (remove) {
             if (key->isRoot) return fail(QStringLiteral("a root key cannot be deleted"));
-            m_out.append({RegOperation::DeleteKey, *key, {}});
+            if (!take({RegOperation::DeleteKey, *key, {}})) return false;
             m_current = Current::Deleted;
             return true;
         }
-        m_out.append({RegOperation::CreateKey, *key, {}});
+        if (!take({RegOperation::CreateKey, *key, {}})) return false;
         m_key = *key;
         m_current = Current::Key;
         return true;
@@ -210,7 +232,8 @@ private:
         bool remove = false;
         if (!data(&value, &remove)) return false;
         if (m_current == Current::Deleted) return true;  // regedit ignores values of a deleted key
-        m_out.append({remove ? RegOperation::DeleteValue : RegOperation::SetValue, m_key, value});
+        if (!take({remove ? RegOperation::DeleteValue : RegOperation::SetValue, m_key, value}))
+            return false;
         return true;
     }
 
@@ -329,7 +352,8 @@ private:
 
     LineCursor m_lines;
     bool m_unicode;
-    QList<RegOperation>& m_out;
+    const RegFile::Step& m_step;
+    bool m_stopped = false;
     qsizetype m_errorLine = 0;
     QStringView m_line;
     qsizetype m_pos = 0;
@@ -486,8 +510,7 @@ bool exportKey4(const WineHive& hive, const RegKeyPath& key, QString* out, QStri
 
 namespace RegFile {
 
-std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString& fileName,
-                                         QString* error) {
+bool read(const QByteArray& bytes, const QString& fileName, const Step& step, QString* error) {
     const std::optional<Text> text = decodeFile(bytes);
     if (!text) {
         if (error)
@@ -495,55 +518,67 @@ std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString&
                          "%1, line 1: not a registry file (the first line must be "
                          "\"%2\" or \"%3\")")
                          .arg(fileName, kHeader4, kHeader5);
-        return std::nullopt;
+        return false;
     }
     if (text->cutCharacter) {
         // The half character left over starts a line of its own after a line end.
-        LineCursor lines(text->text);
+        LineCursor lines(*text);
         QStringView line;
         while (lines.next(&line)) {
         }
-        const bool afterLineEnd = text->text.isEmpty() || text->text.endsWith(QLatin1Char('\n')) ||
-                                  text->text.endsWith(QLatin1Char('\r'));
+        const bool afterLineEnd =
+            text->utf16.isEmpty() || text->utf16.endsWith(u'\n') || text->utf16.endsWith(u'\r');
         if (error)
             *error = QStringLiteral(
                          "%1, line %2: the file ends in the middle of a character (UTF-16 text "
                          "of an odd number of bytes): it was cut short")
                          .arg(fileName)
                          .arg(lines.number() + (afterLineEnd ? 1 : 0));
-        return std::nullopt;
+        return false;
     }
-    QList<RegOperation> operations;
-    LineParser parser(*text, operations);
+    LineParser parser(*text, step);
     if (!parser.run()) {
-        if (error)
+        if (error && !parser.stopped())
             *error = QStringLiteral("%1, line %2: %3")
                          .arg(fileName)
                          .arg(parser.lineNumber())
                          .arg(parser.error());
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString& fileName,
+                                         QString* error) {
+    QList<RegOperation> operations;
+    const auto keep = [&](const RegOperation& op) {
+        operations.append(op);
+        return true;
+    };
+    if (!read(bytes, fileName, keep, error)) return std::nullopt;
     return operations;
 }
 
-void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHive* currentUser) {
-    for (const RegOperation& op : operations) {
-        WineHive* hive = op.key.hive == HiveId::LocalMachine ? localMachine : currentUser;
-        switch (op.kind) {
-            case RegOperation::CreateKey:
-                if (!op.key.path.isEmpty()) hive->createKey(op.key.path);
-                break;
-            case RegOperation::DeleteKey:
-                hive->deleteKey(op.key.path);
-                break;
-            case RegOperation::SetValue:
-                hive->setValue(op.key.path, op.value);
-                break;
-            case RegOperation::DeleteValue:
-                hive->deleteValue(op.key.path, op.value.name);
-                break;
-        }
+void apply(const RegOperation& op, WineHive* hive) {
+    switch (op.kind) {
+        case RegOperation::CreateKey:
+            if (!op.key.path.isEmpty()) hive->createKey(op.key.path);
+            break;
+        case RegOperation::DeleteKey:
+            hive->deleteKey(op.key.path);
+            break;
+        case RegOperation::SetValue:
+            hive->setValue(op.key.path, op.value);
+            break;
+        case RegOperation::DeleteValue:
+            hive->deleteValue(op.key.path, op.value.name);
+            break;
     }
+}
+
+void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHive* currentUser) {
+    for (const RegOperation& op : operations)
+        apply(op, op.key.hive == HiveId::LocalMachine ? localMachine : currentUser);
 }
 
 std::optional<QByteArray> exportTree(const WineHive& hive, const RegKeyPath& key, Format format,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTypeInfo>
 
+#include <functional>
 #include <optional>
 
 // One step of a .reg file, in file order.
@@ -24,13 +25,22 @@ Q_DECLARE_TYPEINFO(RegOperation, Q_RELOCATABLE_TYPE);
 // "Windows Registry Editor Version 5.00" (UTF-16LE with its byte-order mark, or UTF-8).
 namespace RegFile {
 
-// The whole file is read before anything is applied, so that a bad line costs nothing: nullopt
-// with *error = "<fileName>, line N: what is wrong".
+// Takes one step; false stops the reading.
+using Step = std::function<bool(const RegOperation&)>;
+
+// Hands each step of the file to step as it is read. false at a bad line, with
+// *error = "<fileName>, line N: what is wrong", or when step stopped the reading (*error is then
+// left as it is).
+bool read(const QByteArray& bytes, const QString& fileName, const Step& step, QString* error);
+
+// The whole file, read before anything is applied, so that a bad line costs nothing: nullopt
+// with *error as read() sets it.
 std::optional<QList<RegOperation>> parse(const QByteArray& bytes, const QString& fileName,
                                          QString* error);
 
-// Applies parsed steps to the hive of each root (the keys of a value are created by the
-// key line before it).
+// Applies a parsed step to the hive of its root (the keys of a value are created by the key line
+// before it); or each of them to the hive of its root.
+void apply(const RegOperation& op, WineHive* hive);
 void apply(const QList<RegOperation>& operations, WineHive* localMachine, WineHive* currentUser);
 
 // The two forms of file regedit writes.

@@ -34,31 +34,42 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     if (!file.open(QIODevice::ReadOnly))
         return fail(error,
                     QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString()));
-    const std::optional<QList<RegOperation>> operations =
-        RegFile::parse(file.readAll(), filePath, error);
-    if (!operations) return false;
-
+    // Each step is applied as it is read, to the hives in memory only; a bad line, or a hive that
+    // does not load, drops what was applied before anything reached the disk. A site list of a
+    // hundred thousand keys is thus never held as a list of steps as well.
     const std::array<HiveId, 2> ids = {HiveId::LocalMachine, HiveId::CurrentUser};
-    std::array<bool, 2> touched = {false, false};
-    for (const RegOperation& op : *operations)
-        touched[op.key.hive == HiveId::LocalMachine ? 0 : 1] = true;
-
     std::array<WineHive*, 2> live = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        if (!touched[i]) continue;
-        live[i] = hives.hive(ids[i], error);
-        if (!live[i]) return false;
+    std::array<bool, 2> loaded = {false, false};
+    const auto dropChanges = [&] {
+        for (int i = 0; i < 2; ++i)
+            if (loaded[i]) hives.discardChanges(ids[i]);
+    };
+    QString hiveError;
+    const auto step = [&](const RegOperation& op) {
+        const int i = op.key.hive == HiveId::LocalMachine ? 0 : 1;
+        if (!live[i]) {
+            live[i] = hives.hive(ids[i], &hiveError);
+            if (!live[i]) return false;
+            loaded[i] = true;
+        }
+        RegFile::apply(op, live[i]);
+        return true;
+    };
+    if (!RegFile::read(file.readAll(), filePath, step, error)) {
+        if (!hiveError.isEmpty() && error) *error = hiveError;
+        dropChanges();
+        return false;
     }
     const QString prefixDir = QFileInfo(hives.path(HiveId::LocalMachine)).absolutePath();
-    if (WineServerRunning(prefixDir))
+    if (WineServerRunning(prefixDir)) {
+        dropChanges();
         return fail(error, QStringLiteral("Could not import %1: Wine is running on %2: close its "
                                           "programs (or run `wineserver -k`) and try again")
                                .arg(filePath, prefixDir));
-
-    RegFile::apply(*operations, live[0], live[1]);
+    }
     QList<HiveId> changed;
     for (int i = 0; i < 2; ++i)
-        if (touched[i]) changed.append(ids[i]);
+        if (loaded[i]) changed.append(ids[i]);
     if (hives.saveAll(changed, error)) return true;
     // What could not be saved must not linger in memory as if it were the machine's.
     for (HiveId id : ids) hives.discardChanges(id);

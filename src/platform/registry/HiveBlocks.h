@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry/HugePages.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -117,7 +119,7 @@ private:
     qsizetype m_fileSize = 0;
     int m_shift = 32;
     // Entries come from a pool that gives their memory back only with the hive.
-    std::pmr::monotonic_buffer_resource m_pool;
+    std::pmr::monotonic_buffer_resource m_pool{HugePageResource::instance()};
     List m_list{&m_pool};
     // The entries that hold parsed blocks, by the index of their first.
     std::map<qsizetype, It> m_byParsed;

@@ -534,14 +534,18 @@ bool HiveFiles::saveAll(const QList<HiveId>& ids, QString* error) {
                           .arg(restored.join(QStringLiteral(", ")));
         return false;
     };
-    for (HiveId id : ids) {
+    QList<HiveId> modified;
+    for (HiveId id : ids)
+        if (d->slot(id).hive->isModified()) modified.append(id);
+    for (HiveId id : modified) {
         Impl::Slot& s = d->slot(id);
         if (!s.hive->isModified()) continue;
         QString target;
         bool exists = false;
         if (!d->ready(id, &target, &exists, error)) return undo();
         Saved entry{id, target, std::nullopt};
-        if (exists) {
+        // Only a hive that a later save could fail after is kept to be put back.
+        if (exists && id != modified.last()) {
             QByteArray content;
             FileSignature read;
             const int e = readFile(QFile::encodeName(target), &content, &read);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/registry/HugePages.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <memory_resource>
 #include <vector>
 
 // The text a hive writes itself (new key lines, time stamps, values), for WineHive: kept in
@@ -12,6 +15,14 @@
 // when the text is replaced. Texts never move, so views of them stay valid until replaced.
 class HiveOwnText {
 public:
+    HiveOwnText() = default;
+    HiveOwnText(const HiveOwnText&) = delete;
+    HiveOwnText& operator=(const HiveOwnText&) = delete;
+    ~HiveOwnText() {
+        for (const Chunk& chunk : m_chunks)
+            HugePageResource::instance()->deallocate(chunk.data, chunk.size);
+    }
+
     quint32 add(QByteArrayView text) {
         m_pieces.push_back(store(text));
         return static_cast<quint32>(m_pieces.size() - 1);
@@ -21,14 +32,14 @@ public:
         Piece& piece = m_pieces[index];
         if (piece.length == text.size()) {
             if (!text.isEmpty())
-                std::memcpy(m_chunks[piece.chunk].get() + piece.start, text.data(), text.size());
+                std::memcpy(m_chunks[piece.chunk].data + piece.start, text.data(), text.size());
             return;
         }
         piece = store(text);
     }
     QByteArrayView at(quint32 index) const {
         const Piece& piece = m_pieces[index];
-        return {m_chunks[piece.chunk].get() + piece.start, qsizetype(piece.length)};
+        return {m_chunks[piece.chunk].data + piece.start, qsizetype(piece.length)};
     }
 
 private:
@@ -37,30 +48,43 @@ private:
         quint32 start;
         quint32 length;
     };
-    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+    struct Chunk {
+        char* data;
+        std::size_t size;
+    };
+    // Chunks grow from small, for a hive changed in a few places, to a few huge pages.
+    static constexpr std::size_t kFirstChunk = std::size_t(64) << 10;
+    static constexpr std::size_t kLastChunk = std::size_t(4) << 20;
+
+    quint32 newChunk(std::size_t size) {
+        m_chunks.push_back(
+            {static_cast<char*>(HugePageResource::instance()->allocate(size, 1)), size});
+        return static_cast<quint32>(m_chunks.size() - 1);
+    }
 
     Piece store(QByteArrayView text) {
         const auto length = static_cast<quint32>(text.size());
         // A long text (a large value) has a chunk of its own.
-        if (text.size() > kChunk / 16) {
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-            std::memcpy(m_chunks.back().get(), text.data(), text.size());
-            return {static_cast<quint32>(m_chunks.size() - 1), 0, length};
+        if (text.size() > qsizetype(kFirstChunk / 4)) {
+            const quint32 chunk = newChunk(text.size());
+            std::memcpy(m_chunks[chunk].data, text.data(), text.size());
+            return {chunk, 0, length};
         }
-        if (m_current < 0 || m_used + text.size() > kChunk) {
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
-            m_current = static_cast<qsizetype>(m_chunks.size() - 1);
+        if (m_current < 0 || m_used + text.size() > qsizetype(m_chunks[m_current].size)) {
+            m_nextSize = m_current < 0 ? kFirstChunk : std::min(m_nextSize * 2, kLastChunk);
+            m_current = newChunk(m_nextSize);
             m_used = 0;
         }
         if (!text.isEmpty())
-            std::memcpy(m_chunks[m_current].get() + m_used, text.data(), text.size());
+            std::memcpy(m_chunks[m_current].data + m_used, text.data(), text.size());
         const Piece piece{static_cast<quint32>(m_current), static_cast<quint32>(m_used), length};
         m_used += text.size();
         return piece;
     }
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<Chunk> m_chunks;
     qsizetype m_current = -1;  // the chunk small texts go to
     qsizetype m_used = 0;      // of it
-    std::vector<Piece> m_pieces;
+    std::size_t m_nextSize = kFirstChunk;
+    std::pmr::vector<Piece> m_pieces{HugePageResource::instance()};
 };

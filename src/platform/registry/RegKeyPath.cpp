@@ -23,9 +23,9 @@ constexpr RootAlias kRoots[] = {
 };
 
 // Why Wine could not keep a key of this path (its names below the root), or an empty string.
-QString unkeepableName(const QString& path) {
+QString unkeepableName(QStringView path) {
     if (path.isEmpty()) return {};
-    for (const QStringView name : QStringView(path).tokenize(QLatin1Char('\\'))) {
+    for (const QStringView name : path.tokenize(QLatin1Char('\\'))) {
         if (name.size() > WineHive::kMaxKeyNameLength)
             return QStringLiteral("has a name of %1 characters, longer than the %2 Wine keeps")
                 .arg(name.size())
@@ -44,8 +44,8 @@ QString unkeepableName(const QString& path) {
 
 std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error) {
     const qsizetype slash = text.indexOf(QLatin1Char('\\'));
-    const QString root = slash < 0 ? text : text.left(slash);
-    QString rest = slash < 0 ? QString() : text.mid(slash + 1);
+    const QStringView root = slash < 0 ? QStringView(text) : QStringView(text).first(slash);
+    QStringView rest = slash < 0 ? QStringView() : QStringView(text).sliced(slash + 1);
     while (rest.endsWith(QLatin1Char('\\'))) rest.chop(1);
     if (rest.contains(QLatin1String("\\\\"))) {
         if (error)
@@ -57,8 +57,11 @@ std::optional<RegKeyPath> RegKeyPath::parse(const QString& text, QString* error)
         RegKeyPath key;
         key.hive = alias.hive;
         key.isRoot = rest.isEmpty();
-        const QString base = QLatin1String(alias.base);
-        key.path = base.isEmpty() || rest.isEmpty() ? base + rest : base + QLatin1Char('\\') + rest;
+        const QLatin1StringView base(alias.base);
+        key.path.reserve(base.size() + 1 + rest.size());
+        key.path += base;
+        if (!base.isEmpty() && !rest.isEmpty()) key.path += QLatin1Char('\\');
+        key.path += rest;
         if (!key.path.isEmpty() && key.path.count(QLatin1Char('\\')) >= WineHive::kMaxKeyDepth) {
             if (error)
                 *error = QStringLiteral(

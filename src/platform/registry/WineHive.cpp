@@ -2,6 +2,7 @@
 
 #include "platform/registry/HiveBlocks.h"
 #include "platform/registry/HiveOwnText.h"
+#include "platform/registry/HugePages.h"
 
 #include <QHash>
 #include <QSet>
@@ -69,6 +70,20 @@ void appendEscaped(QByteArray& out, QStringView text, char delimiter1, char deli
     static constexpr char kEscapes[] = ".......abtnvfr.............e....";
     char buffer[16];
     for (qsizetype i = 0; i < text.size(); ++i) {
+        // Most of a name is printable ASCII, copied as a run.
+        qsizetype run = i;
+        for (char16_t c = 0; run < text.size() && (c = text[run].unicode()) >= 32 && c < 128 &&
+                             c != '\\' && c != char16_t(delimiter1) && c != char16_t(delimiter2);
+             ++run) {
+        }
+        if (run > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (run - i));
+            char* const to = out.data() + at;
+            for (qsizetype k = i; k < run; ++k) to[k - i] = static_cast<char>(text[k].unicode());
+            i = run - 1;
+            continue;
+        }
         const char16_t c = text[i].unicode();
         const bool hasNext = i + 1 < text.size();
         const char16_t next = hasNext ? text[i + 1].unicode() : u'\0';
@@ -593,18 +608,40 @@ struct WineHive::Impl {
     // nodes of a deleted key stay until the hive goes.
     class NodeArena {
     public:
-        Node* make() {
-            if (m_chunks.empty() || m_used == kChunk) {
-                m_chunks.push_back(std::make_unique<Node[]>(kChunk));
-                m_used = 0;
+        NodeArena() = default;
+        NodeArena(const NodeArena&) = delete;
+        NodeArena& operator=(const NodeArena&) = delete;
+        ~NodeArena() {
+            for (const Chunk& chunk : m_chunks) {
+                for (size_t i = 0; i < chunk.used; ++i) chunk.nodes[i].~Node();
+                HugePageResource::instance()->deallocate(chunk.nodes, chunk.capacity * sizeof(Node),
+                                                         alignof(Node));
             }
-            return &m_chunks.back()[m_used++];
+        }
+        Node* make() {
+            if (m_chunks.empty() || m_chunks.back().used == m_chunks.back().capacity) {
+                // Chunks grow from a few nodes, for a hive looked at in a few places, to a few
+                // huge pages.
+                const size_t capacity = m_chunks.empty()
+                                            ? kFirstChunk
+                                            : std::min(m_chunks.back().capacity * 2, kLastChunk);
+                void* memory =
+                    HugePageResource::instance()->allocate(capacity * sizeof(Node), alignof(Node));
+                m_chunks.push_back({static_cast<Node*>(memory), capacity, 0});
+            }
+            Chunk& chunk = m_chunks.back();
+            return new (chunk.nodes + chunk.used++) Node();
         }
 
     private:
-        static constexpr size_t kChunk = 256;
-        std::vector<std::unique_ptr<Node[]>> m_chunks;
-        size_t m_used = 0;
+        struct Chunk {
+            Node* nodes;
+            size_t capacity;
+            size_t used;
+        };
+        static constexpr size_t kFirstChunk = 64;
+        static constexpr size_t kLastChunk = 16384;
+        std::vector<Chunk> m_chunks;
     };
 
     // The name a node is known by among its siblings (KeyText).

@@ -1,5 +1,6 @@
 // Driver for bench/hive.sh and bench/crash.sh: loads and saves a hive file, changes one value of
-// a machine's hive as the tool does, or writes a large hive to load.
+// a machine's hive as the tool does, or writes a large hive to load or a large .reg file to
+// import.
 
 #include "platform/registry/HiveFiles.h"
 #include "platform/registry/WineHive.h"
@@ -122,6 +123,45 @@ int generate(const QString& out, int megabytes) {
     return writeFile(out, text) ? 0 : 1;
 }
 
+// A hive of count keys, each with one value, three levels below a common parent: the shape of
+// a machine whose classes or site lists grew very large.
+int generateKeys(const QString& out, int count) {
+    QByteArray text =
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
+        "#arch=win32\n";
+    text.reserve(qsizetype(count) * 110);
+    const auto number = [](int n) { return QByteArray::number(n).rightJustified(3, '0'); };
+    for (int k = 0; k < count; ++k) {
+        text += "\n[Software\\\\Classes\\\\Group" + number(k / 10000) + "\\\\Item" +
+                number(k / 100 % 100) + "\\\\Entry" + number(k % 100) +
+                "] 1700000000\n#time=1d9a0b0c0d0e0f0\n\"V\"=dword:" +
+                QByteArray::number(k, 16).rightJustified(8, '0') + "\n";
+    }
+    return writeFile(out, text) ? 0 : 1;
+}
+
+// A REGEDIT4 file of about megabytes MB for the current user: keys in groups of a thousand,
+// each with a text, a number and a binary value.
+int generateReg(const QString& out, int megabytes) {
+    QByteArray text = "REGEDIT4\r\n\r\n";
+    const qsizetype target = qsizetype(megabytes) * 1024 * 1024;
+    text.reserve(target + 4096);
+    for (int k = 0; text.size() < target; ++k) {
+        const QByteArray group = QByteArray::number(k / 1000).rightJustified(4, '0');
+        text += "[HKEY_CURRENT_USER\\Software\\Bench\\Group" + group + "\\Key" +
+                QByteArray::number(k).rightJustified(7, '0') + "]\r\n";
+        text += "\"Name\"=\"Product " + QByteArray::number(k) + " by Vendor " + group + "\"\r\n";
+        text += "\"Count\"=dword:" + QByteArray::number(k, 16).rightJustified(8, '0') + "\r\n";
+        text += "\"Data\"=hex:";
+        for (int b = 0; b < 24; ++b) {
+            if (b) text += ',';
+            text += QByteArray::number((k + b) % 256, 16).rightJustified(2, '0');
+        }
+        text += "\r\n\r\n";
+    }
+    return writeFile(out, text) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -132,9 +172,15 @@ int main(int argc, char* argv[]) {
         return changeOne(arg(2), argc == 4 ? arg(3) : QString());
     if (mode == QLatin1String("generate") && argc == 4)
         return generate(arg(2), QByteArray(argv[3]).toInt());
+    if (mode == QLatin1String("generate-keys") && argc == 4)
+        return generateKeys(arg(2), QByteArray(argv[3]).toInt());
+    if (mode == QLatin1String("generate-reg") && argc == 4)
+        return generateReg(arg(2), QByteArray(argv[3]).toInt());
     std::fprintf(stderr,
                  "usage: hivebench load-save IN OUT\n"
                  "       hivebench change-one PREFIX [EXPECTED]\n"
-                 "       hivebench generate OUT MEGABYTES\n");
+                 "       hivebench generate OUT MEGABYTES\n"
+                 "       hivebench generate-keys OUT COUNT\n"
+                 "       hivebench generate-reg OUT MEGABYTES\n");
     return 2;
 }

@@ -20,7 +20,7 @@ public:
     HiveOwnText& operator=(const HiveOwnText&) = delete;
     ~HiveOwnText() {
         for (const Chunk& chunk : m_chunks)
-            HugePageResource::instance()->deallocate(chunk.data, chunk.size);
+            HugePageResource::instance()->deallocate(chunk.data, chunk.size, 1);
     }
 
     quint32 add(QByteArrayView text) {

@@ -7,8 +7,11 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -212,6 +215,7 @@ private slots:
     void cutHiveIsRefusedAsDamaged_data();
     void cutHiveIsRefusedAsDamaged();
     void randomCutsAreRefusedUnlessAtALineEnd();
+    void hiveOfFourGigabytesIsRefused();
     void keysDeeperThanWindowsAllowsAreRefused_data();
     void keysDeeperThanWindowsAllowsAreRefused();
     void keyTooDeepIsNotCreated();
@@ -619,6 +623,10 @@ void TestWineHive::deletedKeyTakesItsSubtreeAndKeepsParent() {
                            "\n[Software\\\\Vendor\\\\Application] 1\n");
     QVERIFY(hive.deleteKey(QStringLiteral("SOFTWARE\\vendor\\app")));
     QVERIFY(!hive.hasKey(QStringLiteral("Software\\Vendor\\App")));
+    // Gone under the very spelling it was last found by, too.
+    QVERIFY(!hive.hasKey(QStringLiteral("SOFTWARE\\vendor\\app")));
+    QVERIFY(!hive.setValue(QStringLiteral("SOFTWARE\\vendor\\app"),
+                           {QStringLiteral("A"), 1, utf16z(QStringLiteral("2"))}));
     QVERIFY(!hive.hasKey(QStringLiteral("Software\\Vendor\\App\\Sub")));
     QVERIFY(hive.hasKey(QStringLiteral("Software\\Vendor\\Application")));
     QVERIFY(!hive.deleteKey(QStringLiteral("Software\\Vendor\\App")));
@@ -719,6 +727,24 @@ void TestWineHive::randomCutsAreRefusedUnlessAtALineEnd() {
         QVERIFY2(error.contains(QStringLiteral("cut short")), qPrintable(error));
     }
     QVERIFY(cutInLine > 150);
+}
+
+void TestWineHive::hiveOfFourGigabytesIsRefused() {
+    // Mapped, not allocated: only the page with the first line is ever touched.
+    const qsizetype size = qsizetype(1) << 32;
+    void* memory = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) QSKIP("no room for 4 GB of address space");
+    const QByteArray header = "WINE REGISTRY Version 2\n";
+    std::memcpy(memory, header.constData(), header.size());
+    QString error;
+    const bool refused =
+        !WineHive::parse(QByteArray::fromRawData(static_cast<const char*>(memory), size),
+                         QStringLiteral("big.reg"), &error);
+    ::munmap(memory, static_cast<size_t>(size));
+    QVERIFY(refused);
+    QCOMPARE(error, QStringLiteral("big.reg, line 1: the file is 4 GB or larger, far more than any "
+                                   "registry holds"));
 }
 
 void TestWineHive::keysDeeperThanWindowsAllowsAreRefused_data() {

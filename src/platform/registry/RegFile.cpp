@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <type_traits>
+
 namespace {
 
 const QString kHeader4 = QStringLiteral("REGEDIT4");
@@ -32,24 +34,29 @@ public:
 
     bool next(QStringView* line) {
         const bool wide = !m_text.utf16.isNull() || m_text.bytes.isNull();
-        const qsizetype size = wide ? m_text.utf16.size() : m_text.bytes.size();
-        if (m_pos >= size) return false;
-        const auto at = [&](qsizetype i) {
-            return wide ? m_text.utf16[i].unicode() : char16_t(uchar(m_text.bytes[i]));
-        };
-        qsizetype end = m_pos;
-        while (end < size && at(end) != u'\n' && at(end) != u'\r') ++end;
-        *line = wide ? m_text.utf16.sliced(m_pos, end - m_pos)
-                     : decoded(m_text.bytes.sliced(m_pos, end - m_pos));
-        const bool cr = end < size && at(end) == u'\r';
-        m_pos = end < size ? end + 1 : end;
-        if (cr && m_pos < size && at(m_pos) == u'\n') ++m_pos;
-        ++m_number;
-        return true;
+        return wide ? next(m_text.utf16, line) : next(m_text.bytes, line);
     }
     qsizetype number() const { return m_number; }  // of the line last given
 
 private:
+    template <typename View>
+    bool next(View text, QStringView* line) {
+        const qsizetype size = text.size();
+        if (m_pos >= size) return false;
+        const auto* const p = text.data();
+        qsizetype end = m_pos;
+        while (end < size && p[end] != '\n' && p[end] != '\r') ++end;
+        if constexpr (std::is_same_v<View, QStringView>)
+            *line = text.sliced(m_pos, end - m_pos);
+        else
+            *line = decoded(text.sliced(m_pos, end - m_pos));
+        const bool cr = end < size && p[end] == '\r';
+        m_pos = end < size ? end + 1 : end;
+        if (cr && m_pos < size && p[m_pos] == '\n') ++m_pos;
+        ++m_number;
+        return true;
+    }
+
     QStringView decoded(QByteArrayView line) {
         if (m_buffer.size() < line.size()) m_buffer.resize(line.size());
         QChar* const out = m_buffer.data();

@@ -1019,12 +1019,18 @@ struct WineHive::Impl {
     }
     // The line that keeps the time a key changed, to the 100 nanoseconds, in buffer.
     QByteArrayView timeLine(quint64 fileTime, char (&buffer)[40]) const {
-        int length =
-            std::snprintf(buffer, sizeof buffer, "#time=%x%08x",
-                          static_cast<quint32>(fileTime >> 32), static_cast<quint32>(fileTime));
-        if (eol.size() == 2) buffer[length++] = '\r';  // the hive's lines end in CR LF
-        buffer[length++] = '\n';
-        return {buffer, length};
+        // "#time=" and the high half in hex, then the low half in eight hex digits.
+        std::memcpy(buffer, "#time=", 6);
+        char* end = std::to_chars(buffer + 6, std::end(buffer), quint32(fileTime >> 32), 16).ptr;
+        char low[8];
+        const char* lowEnd =
+            std::to_chars(std::begin(low), std::end(low), quint32(fileTime), 16).ptr;
+        const qsizetype digits = lowEnd - low;
+        end = std::fill_n(end, 8 - digits, '0');
+        end = std::copy(static_cast<const char*>(low), lowEnd, end);
+        if (eol.size() == 2) *end++ = '\r';  // the hive's lines end in CR LF
+        *end++ = '\n';
+        return {buffer, end - buffer};
     }
     Span ownTimeLine(quint64 fileTime) {
         char buffer[40];

@@ -294,8 +294,19 @@ void TestWineHive::changedValueTouchesOnlyItsLinesAndKeyTimes() {
     QVERIFY(std::any_of(added.begin(), added.end(), [](const QByteArray& l) {
         return l.startsWith("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] ");
     }));
-    QVERIFY(std::any_of(added.begin(), added.end(),
-                        [](const QByteArray& l) { return l.startsWith("#time=1"); }));
+    // Both lines tell the same moment: the key line in seconds since 1970, the time line in
+    // 100 nanoseconds since 1601, in hex, the low 32 bits in eight digits.
+    const auto keyLine = std::find_if(added.begin(), added.end(), [](const QByteArray& l) {
+        return l.startsWith("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] ");
+    });
+    const auto timeLine = std::find_if(added.begin(), added.end(),
+                                       [](const QByteArray& l) { return l.startsWith("#time="); });
+    QVERIFY(keyLine != added.end() && timeLine != added.end());
+    const QByteArray ticks = timeLine->mid(6);
+    QCOMPARE(ticks.size(), 15);  // seven digits for the high half in this era, eight for the low
+    const quint64 fileTime = ticks.toULongLong(nullptr, 16);
+    QCOMPARE(fileTime / 10000000 - 11644473600ULL,
+             keyLine->mid(keyLine->indexOf("] ") + 2).toULongLong());
 
     const std::optional<HiveValue> read = parsed(after).value(key, name);
     QVERIFY(read);

@@ -665,6 +665,9 @@ struct WineHive::Impl {
     Span header;
     QByteArray eol = "\n";
     Span blankLine;  // the blank line before each new key, once there is one
+    // The start of the key lines of the subkeys of linePrefixOf (keyLineStart).
+    const Node* linePrefixOf = nullptr;
+    QByteArray linePrefix;
     // The key blocks in file order. No block is ever inserted or removed inside a pending run.
     HiveBlocks blocks;
     // The parsed file's keys are in Wine's order, each written once: a key's subkeys then follow
@@ -988,21 +991,30 @@ struct WineHive::Impl {
         return std::next(m.parsed >= 0 ? blocks.endingWith(m.parsed) : m.block);
     }
 
-    // The key line of node up to its ']', as Wine writes it.
-    static QByteArray keyLineStart(const Node* node) {
-        QVarLengthArray<const Node*, 16> path;
-        qsizetype size = 32;  // with room for the time after the ']'
-        for (; node && node->parent; node = node->parent) {
-            path.append(node);
-            size += node->name.size() + 2;
+    // The key line of node up to its ']', as Wine writes it. The part its parent gives is kept
+    // for the next sibling, as a list of sites makes thousands of them in a row.
+    QByteArray keyLineStart(const Node* node) {
+        const Node* parent = node->parent;
+        if (parent != linePrefixOf) {
+            QVarLengthArray<const Node*, 16> path;
+            qsizetype size = 1;
+            for (const Node* n = parent; n && n->parent; n = n->parent) {
+                path.append(n);
+                size += n->name.size() + 2;
+            }
+            linePrefix.clear();
+            linePrefix.reserve(size);
+            linePrefix += '[';
+            for (qsizetype i = path.size() - 1; i >= 0; --i) {
+                appendEscaped(linePrefix, path[i]->name, '[', ']');
+                linePrefix += "\\\\";
+            }
+            linePrefixOf = parent;
         }
         QByteArray out;
-        out.reserve(size);
-        out += '[';
-        for (qsizetype i = path.size() - 1; i >= 0; --i) {
-            appendEscaped(out, path[i]->name, '[', ']');
-            if (i) out += "\\\\";
-        }
+        out.reserve(linePrefix.size() + node->name.size() + 32);  // with room for the time
+        out += linePrefix;
+        appendEscaped(out, node->name, '[', ']');
         out += ']';
         return out;
     }

@@ -53,8 +53,9 @@ private:
         std::size_t size;
     };
     // Chunks grow from small, for a hive changed in a few places, to a few huge pages.
-    static constexpr std::size_t kFirstChunk = std::size_t(64) << 10;
+    static constexpr std::size_t kFirstChunk = std::size_t(4) << 10;
     static constexpr std::size_t kLastChunk = std::size_t(4) << 20;
+    static constexpr qsizetype kLongText = qsizetype(64) << 10;
 
     quint32 newChunk(std::size_t size) {
         m_chunks.push_back(
@@ -65,14 +66,14 @@ private:
     Piece store(QByteArrayView text) {
         const auto length = static_cast<quint32>(text.size());
         // A long text (a large value) has a chunk of its own.
-        if (text.size() > qsizetype(kFirstChunk / 4)) {
+        if (text.size() > kLongText) {
             const quint32 chunk = newChunk(text.size());
             std::memcpy(m_chunks[chunk].data, text.data(), text.size());
             return {chunk, 0, length};
         }
         if (m_current < 0 || m_used + text.size() > qsizetype(m_chunks[m_current].size)) {
             m_nextSize = m_current < 0 ? kFirstChunk : std::min(m_nextSize * 2, kLastChunk);
-            m_current = newChunk(m_nextSize);
+            m_current = newChunk(std::max(m_nextSize, std::size_t(text.size())));
             m_used = 0;
         }
         if (!text.isEmpty())

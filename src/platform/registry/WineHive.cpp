@@ -639,7 +639,7 @@ struct WineHive::Impl {
             size_t capacity;
             size_t used;
         };
-        static constexpr size_t kFirstChunk = 64;
+        static constexpr size_t kFirstChunk = 16;
         static constexpr size_t kLastChunk = 16384;
         std::vector<Chunk> m_chunks;
     };

@@ -86,7 +86,6 @@ public:
     }
 
     List& list() { return m_list; }
-    const List& list() const { return m_list; }
 
     // The parsed block at index as a block of its own, its text unchanged.
     It parsed(qsizetype index);

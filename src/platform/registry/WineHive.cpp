@@ -15,9 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <list>
-#include <memory_resource>
 #include <type_traits>
 #include <vector>
 

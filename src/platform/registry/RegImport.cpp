@@ -38,11 +38,10 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     // does not load, drops what was applied before anything reached the disk. A site list of a
     // hundred thousand keys is thus never held as a list of steps as well.
     const std::array<HiveId, 2> ids = {HiveId::LocalMachine, HiveId::CurrentUser};
-    std::array<WineHive*, 2> live = {nullptr, nullptr};
-    std::array<bool, 2> loaded = {false, false};
+    std::array<WineHive*, 2> live = {nullptr, nullptr};  // the hives loaded, at their first step
     const auto dropChanges = [&] {
         for (int i = 0; i < 2; ++i)
-            if (loaded[i]) hives.discardChanges(ids[i]);
+            if (live[i]) hives.discardChanges(ids[i]);
     };
     QString hiveError;
     const auto step = [&](const RegOperation& op) {
@@ -50,7 +49,6 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
         if (!live[i]) {
             live[i] = hives.hive(ids[i], &hiveError);
             if (!live[i]) return false;
-            loaded[i] = true;
         }
         RegFile::apply(op, live[i]);
         return true;
@@ -69,7 +67,7 @@ bool ImportRegFile(HiveFiles& hives, const QString& filePath, QString* error) {
     }
     QList<HiveId> changed;
     for (int i = 0; i < 2; ++i)
-        if (loaded[i]) changed.append(ids[i]);
+        if (live[i]) changed.append(ids[i]);
     if (hives.saveAll(changed, error)) return true;
     // What could not be saved must not linger in memory as if it were the machine's.
     for (HiveId id : ids) hives.discardChanges(id);
